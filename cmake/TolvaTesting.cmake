@@ -1,0 +1,62 @@
+# tolva_add_qtest(<name> SOURCES ... [LIBS ...] [OFFSCREEN] [UMOCKDEV]
+#                 [NO_DAC_OVERRIDE] [ENVIRONMENT ...] [FIXTURES ...] [TIMEOUT s])
+#
+# One QtTest executable registered with CTest, with the environment it needs:
+#   OFFSCREEN        widgets on the offscreen platform
+#   UMOCKDEV         run under umockdev-wrapper, so a testbed can fake devices
+#   NO_DAC_OVERRIDE  as root, drop the capabilities that read and write past
+#                    file permissions, so unreadable entries are unreadable
+# Every test gets its own settings folder and home folder in the build tree.
+
+find_program(UMOCKDEV_WRAPPER umockdev-wrapper REQUIRED)
+set(TOLVA_NO_DAC_OVERRIDE "${CMAKE_SOURCE_DIR}/tests/common/without-dac-override.sh")
+
+function(tolva_add_qtest name)
+    cmake_parse_arguments(T "OFFSCREEN;UMOCKDEV;NO_DAC_OVERRIDE" "TIMEOUT"
+                          "SOURCES;LIBS;ENVIRONMENT;FIXTURES" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test tolva_defaults ${T_LIBS})
+    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common")
+
+    set(command)
+    if(T_NO_DAC_OVERRIDE)
+        list(APPEND command "${TOLVA_NO_DAC_OVERRIDE}")
+    endif()
+    if(T_UMOCKDEV)
+        list(APPEND command "${UMOCKDEV_WRAPPER}")
+    endif()
+    add_test(NAME ${name} COMMAND ${command} $<TARGET_FILE:${name}>)
+
+    set(scratch "${CMAKE_CURRENT_BINARY_DIR}/${name}.scratch")
+    set(env
+        "XDG_CONFIG_HOME=${scratch}/config"
+        "HOME=${scratch}/home"
+        "TOLVA_TEST_SCRATCH=${scratch}"
+        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:suppressions=${CMAKE_SOURCE_DIR}/tests/common/asan.supp"
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        ${T_ENVIRONMENT})
+    if(T_OFFSCREEN)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    if(T_TIMEOUT)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    endif()
+    if(T_FIXTURES)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+    endif()
+endfunction()
+
+# tolva_add_loop_volume(<fixture> <mount dir> <size MiB>)
+# A CTest fixture that mounts a fresh ext4 image at <mount dir> before the
+# tests that require <fixture> and unmounts it after them. Where mounting is
+# impossible the mount dir holds a file "unavailable" saying why, and the
+# tests skip.
+set(TOLVA_LOOP_VOLUME "${CMAKE_SOURCE_DIR}/tests/common/loop-volume.sh")
+function(tolva_add_loop_volume fixture dir size)
+    add_test(NAME ${fixture}.mount COMMAND "${TOLVA_LOOP_VOLUME}" mount "${dir}" ${size})
+    add_test(NAME ${fixture}.unmount COMMAND "${TOLVA_LOOP_VOLUME}" unmount "${dir}")
+    set_tests_properties(${fixture}.mount PROPERTIES FIXTURES_SETUP ${fixture})
+    set_tests_properties(${fixture}.unmount PROPERTIES FIXTURES_CLEANUP ${fixture})
+endfunction()

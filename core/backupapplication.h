@@ -1,0 +1,80 @@
+#pragma once
+
+#include "backuptypes.h"
+#include "computesourcessizethread.h"
+
+#include <QApplication>
+#include <QMap>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <functional>
+
+// The application object: the program's data, its sizing thread and the
+// page now shown. Every part reaches it through qApp.
+class BackupApplication : public QApplication
+{
+    Q_OBJECT
+
+public:
+    BackupApplication(int &argc, char **argv);
+    ~BackupApplication() override;
+
+    static BackupApplication *instance()
+    {
+        return static_cast<BackupApplication *>(QCoreApplication::instance());
+    }
+
+    static QString trUtf8(const char *text, const char *comment = nullptr)
+    {
+        return tr(text, comment);
+    }
+
+    bool notify(QObject *receiver, QEvent *e) override;
+
+    // Sources, target and space.
+    QMap<QString, SourceSize> sources() const; // a consistent snapshot
+    void addSources(const QStringList &paths);
+    void removeSource(const QString &path);
+    void setSourceSize(const QString &path, quint64 size);
+    quint64 neededSpace() const;
+    const QString &targetPath() const { return targetFolder; }
+    void setTargetPath(const QString &path);
+    const QString &backupFolderName() const { return folderNamePart; }
+    void setBackupFolderName(const QString &name) { folderNamePart = name; }
+    quint64 freeSpace() const;
+    quint64 selectedDeleteSize() const;
+    QMap<QString, DeleteCandidate> &deleteCandidates() { return candidateMap; }
+    QStringList &deleteErrors() { return deleteErrorList; }
+    QMap<QString, QString> &copyErrors() { return copyErrorMap; }
+
+    // Backup folder names.
+    QRegularExpression backupFolderRegExp() const;
+    QRegularExpression todayBackupFolderRegExp() const;
+    QString nextBackupFolderName() const;
+
+    ComputeSourcesSizeThread &sourcesSizeThread() { return sizeThread; }
+
+    // The core's messages to the user go through here; mode 0 is OK only,
+    // 1 Yes/No, 2 Retry/Cancel. Returns 1 for accept, 0 for reject.
+    using MessagePresenter = std::function<int(const QString &text, int mode)>;
+    void setMessagePresenter(MessagePresenter presenter);
+    int showMessage(const QString &text, int mode);
+
+    void writeSettings() const;
+
+private:
+    ComputeSourcesSizeThread sizeThread;
+    QObject *currentForm = nullptr; // the page now shown; owned
+    int appState = 0;
+    bool quitDialogOpen = false;
+    QMap<QString, SourceSize> sourceMap; // guarded by sourceLock
+    mutable QMutex sourceLock;
+    QString targetFolder;
+    QString folderNamePart;
+    QMap<QString, DeleteCandidate> candidateMap;
+    QStringList deleteErrorList;
+    QMap<QString, QString> copyErrorMap;
+    MessagePresenter messagePresenter;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QMutex>
+#include <QThread>
+
+#include <atomic>
+
+class BackupApplication;
+class FolderPath;
+class QEvent;
+
+// Sizes, in the background, every source whose size is not known yet and
+// tells the page that shows the sources.
+class ComputeSourcesSizeThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit ComputeSourcesSizeThread(BackupApplication &application);
+    ~ComputeSourcesSizeThread() override;
+
+    // Events go to receiver from the next one on. Returns whether this
+    // pass's done event is still to come, and so will reach receiver.
+    bool setReceiver(QObject *receiver);
+
+    // Asks a running pass to end and waits for it.
+    void stop();
+
+    // Starts a pass once the previous one has ended.
+    void start();
+
+    void addDirectorySize(const QString &path, quint64 *sum);
+
+protected:
+    void run() override;
+
+private:
+    void postToReceiver(QEvent *event, bool isDone);
+    void addTreeSize(const QString &path, quint64 *sum, FolderPath &way);
+
+    BackupApplication &application;
+    std::atomic<QObject *> receiver{nullptr};
+    std::atomic<bool> stopRequested{false};
+    QMutex receiverLock;         // a post and a change of receiver are one step
+    bool doneStillToCome = false; // guarded by receiverLock
+};

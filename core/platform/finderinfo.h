@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Resource forks and Finder information as the hfsplus driver serves them:
+// the fork at file + "/rsrc", the Finder information as a 32-byte extended
+// attribute. On other file systems neither exists.
+namespace Platform {
+
+QString resourceForkPath(const QString &filePath);
+
+// The full extended-attribute name of the Finder information.
+QByteArray finderInfoAttribute();
+
+// Reads the 32 bytes of Finder information; false when the file has none.
+bool readFinderInfo(const QString &filePath, QByteArray *info);
+bool writeFinderInfo(const QString &filePath, const QByteArray &info);
+
+// Tests run the fork road on ordinary files: they may form fork paths
+// elsewhere and keep the Finder information in another attribute namespace.
+using ResourceForkPathFunction = QString (*)(const QString &filePath);
+void setResourceForkPathFunction(ResourceForkPathFunction function);
+void setFinderInfoNamespace(const QByteArray &prefix);
+
+} // namespace Platform

@@ -1,0 +1,120 @@
+#include "volumes.h"
+
+#include <QFile>
+
+#include <libudev.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+
+namespace Platform {
+
+// Fields of /proc/self/mountinfo escape blank, tab, line feed and backslash
+// as three octal digits.
+static QByteArray unescapeMountField(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return out;
+}
+
+static QByteArray sysnameOfDevice(const QByteArray &devicePath)
+{
+    // /dev/disk/by-label/... and /dev/mapper/... are links to the real node.
+    char resolved[PATH_MAX];
+    const QByteArray real = ::realpath(devicePath.constData(), resolved) ? QByteArray(resolved)
+                                                                         : devicePath;
+    return real.mid(real.lastIndexOf('/') + 1);
+}
+
+QList<MountedVolume> mountedBlockVolumes()
+{
+    QList<MountedVolume> volumes;
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return volumes;
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> fields = line.split(' ');
+        const int separator = fields.indexOf("-");
+        if (separator < 6 || separator + 2 >= fields.size())
+            continue;
+        const QByteArray source = unescapeMountField(fields[separator + 2]);
+        if (!source.startsWith("/dev/"))
+            continue;
+        const QList<QByteArray> numbers = fields[2].split(':');
+        if (numbers.size() != 2)
+            continue;
+        MountedVolume volume;
+        volume.mountPoint = QFile::decodeName(unescapeMountField(fields[4]));
+        volume.device = sysnameOfDevice(source);
+        volume.deviceId = makedev(numbers[0].toUInt(), numbers[1].toUInt());
+        volumes.append(volume);
+    }
+    return volumes;
+}
+
+namespace {
+struct UdevDeleter
+{
+    void operator()(udev *context) const { udev_unref(context); }
+    void operator()(udev_device *device) const { udev_device_unref(device); }
+};
+} // namespace
+
+bool isExternalBlockDevice(const QByteArray &sysname)
+{
+    const std::unique_ptr<udev, UdevDeleter> context(udev_new());
+    if (!context || sysname.isEmpty())
+        return false;
+    const std::unique_ptr<udev_device, UdevDeleter> device(
+        udev_device_new_from_subsystem_sysname(context.get(), "block", sysname.constData()));
+    if (!device)
+        return false;
+    // A partition's disk, the disk's controller and so on are all parents;
+    // the parents found here belong to the device and are not released.
+    return udev_device_get_parent_with_subsystem_devtype(device.get(), "usb", "usb_device")
+        || udev_device_get_parent_with_subsystem_devtype(device.get(), "firewire", nullptr);
+}
+
+bool volumeHolding(const QString &path, MountedVolume *volume)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return false;
+    const QList<MountedVolume> volumes = mountedBlockVolumes();
+    for (const MountedVolume &candidate : volumes) {
+        if (candidate.deviceId == status.st_dev) {
+            *volume = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool volumeSpace(const QString &path, quint64 *total, quint64 *available)
+{
+    struct statvfs info;
+    if (::statvfs(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    *total = quint64(info.f_blocks) * info.f_frsize;
+    *available = quint64(info.f_bavail) * info.f_frsize;
+    return true;
+}
+
+} // namespace Platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QThread>
+
+// Loads the stored settings into the application while the splash box is
+// shown, and stores the keys the hot-key launcher reads.
+class SplashThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    using QThread::QThread;
+
+    void startFor(QObject *receiver);
+
+protected:
+    void run() override;
+
+private:
+    QObject *receiver = nullptr;
+};

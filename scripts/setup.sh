@@ -1,0 +1,69 @@
+#!/bin/sh
+# scripts/setup.sh run | test | sanitize | tsan
+#
+# Installs the Debian packages the project needs (those still missing),
+# configures and builds, then
+#   run       starts the application from the bundle in the build tree,
+#   test      runs the whole test suite with ctest,
+#   sanitize  builds into build-asan with AddressSanitizer and
+#             UndefinedBehaviorSanitizer and runs the suite there,
+#   tsan      builds into build-tsan with ThreadSanitizer and runs the
+#             worker tests there.
+set -eu
+cd "$(dirname "$0")/.."
+
+PACKAGES="build-essential cmake pkg-config
+    qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+    libudev-dev umockdev libumockdev-dev
+    libxcb1-dev libxcb-keysyms1-dev
+    xvfb xauth xdotool x11-utils
+    rsync e2fsprogs util-linux mount fonts-dejavu-core"
+
+install_packages() {
+    missing=""
+    for package in $PACKAGES; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing="$missing $package"
+    done
+    [ -z "$missing" ] && return 0
+    sudo=""
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    echo "Installing:$missing"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
+}
+
+build() {
+    dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$dir" -j"$(nproc)"
+}
+
+mode=${1:-}
+case "$mode" in
+run)
+    install_packages
+    build build
+    exec "build/Tolva Backup/AppRun"
+    ;;
+test)
+    install_packages
+    build build
+    ctest --test-dir build --output-on-failure -j"$(nproc)"
+    ;;
+sanitize)
+    install_packages
+    build build-asan -DTOLVA_SANITIZE=ON
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+    ;;
+tsan)
+    install_packages
+    build build-tsan -DTOLVA_TSAN=ON
+    ctest --test-dir build-tsan --output-on-failure -j"$(nproc)" -L workers
+    ;;
+*)
+    echo "usage: $0 run | test | sanitize | tsan" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,36 @@
+#!/bin/sh
+# loop-volume.sh mount <dir> <MiB> | unmount <dir>
+# Mounts a fresh ext4 image at <dir>; <dir>.device then names its loop
+# device (the udev sysname, e.g. "loop3"). Where this cannot be done,
+# <dir>.unavailable says why and the tests that need the volume skip.
+set -u
+action=$1 dir=$2
+image="$dir.img"
+case "$action" in
+mount)
+    size=$3
+    "$0" unmount "$dir" >/dev/null 2>&1
+    rm -f "$dir.device" "$dir.unavailable"
+    mkdir -p "$dir"
+    fail() { echo "$1" > "$dir.unavailable"; echo "loop volume unavailable: $1"; exit 0; }
+    [ "$(id -u)" = 0 ] || fail "mounting a loop image needs root"
+    truncate -s "${size}M" "$image" || fail "cannot create the image"
+    mkfs.ext4 -q -F -m 0 "$image" >/dev/null 2>&1 || fail "mkfs.ext4 failed"
+    device=$(losetup --find --show "$image" 2>/dev/null) || fail "losetup failed"
+    if ! mount "$device" "$dir" 2>/dev/null; then
+        losetup -d "$device"
+        fail "mount failed"
+    fi
+    chmod 1777 "$dir"
+    basename "$device" > "$dir.device"
+    echo "mounted $device at $dir"
+    ;;
+unmount)
+    if [ -f "$dir.device" ]; then
+        umount "$dir" 2>/dev/null || umount -l "$dir" 2>/dev/null
+        losetup -d "/dev/$(cat "$dir.device")" 2>/dev/null
+    fi
+    rm -f "$image" "$dir.device"
+    ;;
+esac
+exit 0
