@@ -1,5 +1,6 @@
 # tolva_add_qtest(<name> SOURCES ... [LIBS ...] [OFFSCREEN] [UMOCKDEV]
-#                 [NO_DAC_OVERRIDE] [ENVIRONMENT ...] [FIXTURES ...] [TIMEOUT s])
+#                 [NO_DAC_OVERRIDE] [ENVIRONMENT ...] [FIXTURES ...] [LABELS ...]
+#                 [TIMEOUT s])
 #
 # One QtTest executable registered with CTest, with the environment it needs:
 #   OFFSCREEN        widgets on the offscreen platform
@@ -13,7 +14,7 @@ set(TOLVA_NO_DAC_OVERRIDE "${CMAKE_SOURCE_DIR}/tests/common/without-dac-override
 
 function(tolva_add_qtest name)
     cmake_parse_arguments(T "OFFSCREEN;UMOCKDEV;NO_DAC_OVERRIDE" "TIMEOUT"
-                          "SOURCES;LIBS;ENVIRONMENT;FIXTURES" ${ARGN})
+                          "SOURCES;LIBS;ENVIRONMENT;FIXTURES;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test tolva_defaults ${T_LIBS})
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common")
@@ -45,6 +46,9 @@ function(tolva_add_qtest name)
     endif()
     if(T_FIXTURES)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+    endif()
+    if(T_LABELS)
+        set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
     endif()
 endfunction()
 

@@ -1,0 +1,1 @@
+// The image collection starts here.
