@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+// The volume a CTest loop-volume fixture mounted at dir: its loop device
+// sysname, or why there is none.
+struct LoopVolume
+{
+    QString mountPoint;
+    QByteArray device;
+    QString unavailable;
+
+    explicit LoopVolume(const QString &dir)
+        : mountPoint(dir)
+    {
+        QFile reason(dir + QLatin1String(".unavailable"));
+        if (reason.open(QIODevice::ReadOnly)) {
+            unavailable = QString::fromUtf8(reason.readAll()).trimmed();
+            return;
+        }
+        QFile name(dir + QLatin1String(".device"));
+        if (name.open(QIODevice::ReadOnly))
+            device = name.readAll().trimmed();
+        else
+            unavailable = QStringLiteral("no loop volume was mounted at ") + dir;
+    }
+};
+
+#define REQUIRE_LOOP_VOLUME(volume)                                                             \
+    do {                                                                                        \
+        if (!(volume).unavailable.isEmpty())                                                    \
+            QSKIP(qPrintable(QStringLiteral("needs a mounted loop volume: ") + (volume).unavailable)); \
+    } while (false)

@@ -1,0 +1,144 @@
+// umockdev's header pulls in GLib, whose field names clash with Qt's keywords.
+#include <umockdev.h>
+
+#include "filehelpers.h"
+#include "loopvolumes.h"
+#include "platform/volumes.h"
+
+#include <QtTest>
+
+// A testbed puts the block device of a mounted loop image on a fake USB or
+// FireWire bus; the helpers must find the mount through libudev.
+class ExternalVolumeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void externalBus_data();
+    void externalBus();
+    void partitionCountsThroughItsDisk();
+    void internalDevicesGiveNullPath();
+    void firstOfTwoExternalVolumes();
+
+private:
+    QString addBus(const QString &bus);
+    void addBlockDevice(const QByteArray &sysname, const QString &parent, const char *devtype);
+
+    UMockdevTestbed *testbed = nullptr;
+    LoopVolume first{QString::fromUtf8(qgetenv("TOLVA_USB_VOLUME"))};
+    LoopVolume second{QString::fromUtf8(qgetenv("TOLVA_USB_VOLUME_2"))};
+};
+
+void ExternalVolumeTest::initTestCase()
+{
+    QVERIFY2(qgetenv("LD_PRELOAD").contains("libumockdev-preload"),
+             "run this test through umockdev-wrapper");
+}
+
+void ExternalVolumeTest::init()
+{
+    testbed = umockdev_testbed_new();
+    QVERIFY(umockdev_in_mock_environment());
+}
+
+void ExternalVolumeTest::cleanup()
+{
+    g_object_unref(testbed);
+    testbed = nullptr;
+}
+
+QString ExternalVolumeTest::addBus(const QString &bus)
+{
+    gchar *path = nullptr;
+    if (bus == QLatin1String("usb")) {
+        path = umockdev_testbed_add_device(testbed, "usb", "usb1", nullptr, "idVendor", "0781",
+                                           "idProduct", "5567", nullptr, "DEVTYPE", "usb_device",
+                                           nullptr);
+    } else if (bus == QLatin1String("firewire")) {
+        path = umockdev_testbed_add_device(testbed, "firewire", "fw1", nullptr, "vendor", "0x00d04b",
+                                           nullptr, nullptr);
+    } else {
+        path = umockdev_testbed_add_device(testbed, "pci", "0000:00:1f.2", nullptr, "vendor",
+                                           "0x8086", nullptr, nullptr);
+    }
+    const QString result = QString::fromUtf8(path);
+    g_free(path);
+    return result;
+}
+
+void ExternalVolumeTest::addBlockDevice(const QByteArray &sysname, const QString &parent,
+                                        const char *devtype)
+{
+    gchar *path = umockdev_testbed_add_device(testbed, "block", sysname.constData(),
+                                              parent.toUtf8().constData(), "size", "16384",
+                                              nullptr, "DEVTYPE", devtype, nullptr);
+    QVERIFY(path);
+    g_free(path);
+}
+
+void ExternalVolumeTest::externalBus_data()
+{
+    QTest::addColumn<QString>("bus");
+    QTest::newRow("usb") << QStringLiteral("usb");
+    QTest::newRow("firewire") << QStringLiteral("firewire");
+}
+
+void ExternalVolumeTest::externalBus()
+{
+    REQUIRE_LOOP_VOLUME(first);
+    QFETCH(QString, bus);
+    addBlockDevice(first.device, addBus(bus), "disk");
+
+    QVERIFY(Platform::isExternalBlockDevice(first.device));
+    const QString path = firstExternalVolumePath();
+    // The mount point holds a blank and letters outside ASCII.
+    QCOMPARE(path, first.mountPoint);
+    QVERIFY(QFileInfo(path).isDir());
+}
+
+void ExternalVolumeTest::partitionCountsThroughItsDisk()
+{
+    // The mounted device is taken as a partition of a disk on the bus.
+    REQUIRE_LOOP_VOLUME(first);
+    const QString usb = addBus(QStringLiteral("usb"));
+    addBlockDevice("sdz", usb, "disk");
+    addBlockDevice(first.device, usb + QLatin1String("/sdz"), "partition");
+    QVERIFY(Platform::isExternalBlockDevice(first.device));
+    QCOMPARE(firstExternalVolumePath(), first.mountPoint);
+}
+
+void ExternalVolumeTest::internalDevicesGiveNullPath()
+{
+    REQUIRE_LOOP_VOLUME(first);
+    addBlockDevice(first.device, addBus(QStringLiteral("pci")), "disk");
+    QVERIFY(!Platform::isExternalBlockDevice(first.device));
+    const QString path = firstExternalVolumePath();
+    QVERIFY(path.isNull());
+}
+
+void ExternalVolumeTest::firstOfTwoExternalVolumes()
+{
+    REQUIRE_LOOP_VOLUME(first);
+    REQUIRE_LOOP_VOLUME(second);
+    const QString usb = addBus(QStringLiteral("usb"));
+    addBlockDevice(first.device, usb, "disk");
+    addBlockDevice(second.device, usb, "disk");
+
+    // Whichever the mount table lists first wins.
+    QString expected;
+    for (const Platform::MountedVolume &volume : Platform::mountedBlockVolumes()) {
+        if (volume.device == first.device || volume.device == second.device) {
+            expected = volume.mountPoint;
+            break;
+        }
+    }
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(firstExternalVolumePath(), expected);
+}
+
+QTEST_GUILESS_MAIN(ExternalVolumeTest)
+#include "tst_externalvolume.moc"
