@@ -12,6 +12,12 @@
 find_program(UMOCKDEV_WRAPPER umockdev-wrapper REQUIRED)
 set(TOLVA_NO_DAC_OVERRIDE "${CMAKE_SOURCE_DIR}/tests/common/without-dac-override.sh")
 
+# What the sanitizer runtimes need in every test process.
+set(TOLVA_SANITIZER_ENV
+    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:suppressions=${CMAKE_SOURCE_DIR}/tests/common/asan.supp"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 function(tolva_add_qtest name)
     cmake_parse_arguments(T "OFFSCREEN;UMOCKDEV;NO_DAC_OVERRIDE" "TIMEOUT"
                           "SOURCES;LIBS;ENVIRONMENT;FIXTURES;LABELS" ${ARGN})
@@ -33,9 +39,7 @@ function(tolva_add_qtest name)
         "XDG_CONFIG_HOME=${scratch}/config"
         "HOME=${scratch}/home"
         "TOLVA_TEST_SCRATCH=${scratch}"
-        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:suppressions=${CMAKE_SOURCE_DIR}/tests/common/asan.supp"
-        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/lsan.supp:print_suppressions=0"
-        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        ${TOLVA_SANITIZER_ENV}
         ${T_ENVIRONMENT})
     if(T_OFFSCREEN)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
