@@ -1,6 +1,6 @@
 // Plays a program's window on an X server without a window manager:
-//   fakewindow <class> [--desktop] [--passive]
-// creates a mapped window with that WM_CLASS and its own process id, makes it
+//   fakewindow <class> [--desktop] [--passive] [--no-class]
+// creates a mapped window with that WM_CLASS (or none) and its own process id, makes it
 // the active window as a window manager would (unless --passive), prints the
 // window id and lives until its standard input closes.
 // Started without arguments (as an application bundle's AppRun) it only notes
@@ -46,9 +46,11 @@ int main(int argc, char **argv)
         return noteStart();
     bool desktop = false;
     bool passive = false;
+    bool withClass = true;
     for (int i = 2; i < argc; ++i) {
         desktop = desktop || std::strcmp(argv[i], "--desktop") == 0;
         passive = passive || std::strcmp(argv[i], "--passive") == 0;
+        withClass = withClass && std::strcmp(argv[i], "--no-class") != 0;
     }
 
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
@@ -61,8 +63,9 @@ int main(int argc, char **argv)
 
     const std::string className = argv[1];
     const std::string wmClass = "fakewindow" + std::string(1, '\0') + className + '\0';
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
-                        XCB_ATOM_STRING, 8, uint32_t(wmClass.size()), wmClass.data());
+    if (withClass)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                            XCB_ATOM_STRING, 8, uint32_t(wmClass.size()), wmClass.data());
     const uint32_t pid = uint32_t(getpid());
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(connection, "_NET_WM_PID"),
                         XCB_ATOM_CARDINAL, 32, 1, &pid);

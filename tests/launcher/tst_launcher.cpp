@@ -65,6 +65,7 @@ private slots:
     void grabFollowsActiveWindow();
     void fileManagerClasses_data();
     void fileManagerClasses();
+    void namelessWindowIgnored();
     void refusedOnSwitchBack();
     void refusedAtStart_data();
     void refusedAtStart();
@@ -327,6 +328,28 @@ void LauncherTest::fileManagerClasses()
     settle();
     QTRY_COMPARE(heldGrabs(), fileManager ? 4 : 0);
     QCOMPARE(launcher->hotKeyRegistered(), fileManager);
+}
+
+// A window whose class cannot be had, or that is gone already, changes
+// nothing either way.
+void LauncherTest::namelessWindowIgnored()
+{
+    QVERIFY(startLauncher());
+    FakeWindow nameless;
+    QVERIFY(nameless.start(QString(), {QStringLiteral("--no-class")}));
+    settle();
+    QCOMPARE(heldGrabs(), 4);
+    x->setActiveWindow(0x1fffff); // no such window
+    settle();
+    QCOMPARE(heldGrabs(), 4);
+
+    FakeWindow terminal;
+    QVERIFY(terminal.start(QStringLiteral("XTerm")));
+    QTRY_COMPARE(heldGrabs(), 0);
+    x->setActiveWindow(nameless.window());
+    settle();
+    QCOMPARE(heldGrabs(), 0);
+    QCOMPARE(logged, QList<QByteArray>());
 }
 
 void LauncherTest::refusedOnSwitchBack()
