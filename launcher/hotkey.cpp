@@ -119,5 +119,6 @@ void HotKeyGrab::ungrabAll()
         for (const std::uint16_t variant : variants())
             xcb_ungrab_key(connection, code, root, variant);
     }
-    xcb_flush(connection);
+    // A round trip: once release() returns, another program may take the key.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }

@@ -83,6 +83,7 @@ private slots:
 private:
     bool startLauncher();
     int heldGrabs(std::uint32_t keysym = XK_s, std::uint16_t modifiers = control);
+    int grabsOnceRegistered(bool registered);
     void settle();
     QString scratchPath(const QString &name) const { return scratch.filePath(name); }
 
@@ -144,6 +145,15 @@ bool LauncherTest::startLauncher()
 int LauncherTest::heldGrabs(std::uint32_t keysym, std::uint16_t modifiers)
 {
     return x->variantsHeldElsewhere(keysym, modifiers);
+}
+
+// The probe grabs the key for a moment, so it must not meet a registration
+// under way: it waits until the launcher has reached the state first.
+int LauncherTest::grabsOnceRegistered(bool registered)
+{
+    if (!QTest::qWaitFor([&] { return launcher->hotKeyRegistered() == registered; }, 5000))
+        return -1;
+    return heldGrabs();
 }
 
 // Everything the server has sent the launcher so far is handled.
@@ -260,7 +270,7 @@ void LauncherTest::grabFollowsActiveWindow()
 
     FakeWindow terminal;
     QVERIFY(terminal.start(QStringLiteral("XTerm")));
-    QTRY_COMPARE(heldGrabs(), 0);
+    QCOMPARE(grabsOnceRegistered(false), 0);
     QVERIFY(!launcher->hotKeyRegistered());
 
     // From one other program to a third: nothing changes.
@@ -274,21 +284,21 @@ void LauncherTest::grabFollowsActiveWindow()
 
     FakeWindow files;
     QVERIFY(files.start(QStringLiteral("org.gnome.Nautilus")));
-    QTRY_COMPARE(heldGrabs(), 4);
+    QCOMPARE(grabsOnceRegistered(true), 4);
     x->setActiveWindow(files.window()); // the file manager again: still held once
     settle();
     QCOMPARE(heldGrabs(), 4);
 
     x->setActiveWindow(terminal.window());
-    QTRY_COMPARE(heldGrabs(), 0);
+    QCOMPARE(grabsOnceRegistered(false), 0);
     FakeWindow desktop;
     QVERIFY(desktop.start(QStringLiteral("Xfdesktop"), {QStringLiteral("--desktop")}));
-    QTRY_COMPARE(heldGrabs(), 4);
+    QCOMPARE(grabsOnceRegistered(true), 4);
 
     x->setActiveWindow(editor.window());
-    QTRY_COMPARE(heldGrabs(), 0);
+    QCOMPARE(grabsOnceRegistered(false), 0);
     x->setActiveWindow(XCB_WINDOW_NONE);
-    QTRY_COMPARE(heldGrabs(), 4);
+    QCOMPARE(grabsOnceRegistered(true), 4);
 
     QVERIFY(pressKeys({QStringLiteral("ctrl+s")}));
     QTRY_COMPARE(stubRuns(bundle), QStringList{QStringLiteral("ran 0")});
@@ -321,12 +331,12 @@ void LauncherTest::fileManagerClasses()
     QVERIFY(startLauncher());
     FakeWindow other;
     QVERIFY(other.start(QStringLiteral("Emacs")));
-    QTRY_COMPARE(heldGrabs(), 0);
+    QCOMPARE(grabsOnceRegistered(false), 0);
 
     FakeWindow window;
     QVERIFY(window.start(className, options));
     settle();
-    QTRY_COMPARE(heldGrabs(), fileManager ? 4 : 0);
+    QCOMPARE(grabsOnceRegistered(fileManager), fileManager ? 4 : 0);
     QCOMPARE(launcher->hotKeyRegistered(), fileManager);
 }
 
@@ -345,7 +355,7 @@ void LauncherTest::namelessWindowIgnored()
 
     FakeWindow terminal;
     QVERIFY(terminal.start(QStringLiteral("XTerm")));
-    QTRY_COMPARE(heldGrabs(), 0);
+    QCOMPARE(grabsOnceRegistered(false), 0);
     x->setActiveWindow(nameless.window());
     settle();
     QCOMPARE(heldGrabs(), 0);
@@ -357,7 +367,7 @@ void LauncherTest::refusedOnSwitchBack()
     QVERIFY(startLauncher());
     FakeWindow terminal;
     QVERIFY(terminal.start(QStringLiteral("XTerm")));
-    QTRY_COMPARE(heldGrabs(), 0);
+    QCOMPARE(grabsOnceRegistered(false), 0);
 
     QVERIFY(x->holdKey(XK_s, control));
     FakeWindow files;
@@ -371,7 +381,7 @@ void LauncherTest::refusedOnSwitchBack()
     x->setActiveWindow(terminal.window());
     settle();
     x->setActiveWindow(files.window());
-    QTRY_COMPARE(heldGrabs(), 4);
+    QCOMPARE(grabsOnceRegistered(true), 4);
     QCOMPARE(logged.size(), 1);
 }
 

@@ -39,6 +39,7 @@ private slots:
 
 private:
     void startDaemon(const QProcessEnvironment &environment);
+    bool waitUntilKeyHeld();
 
     XvfbServer server;
     std::unique_ptr<XTestClient> x;
@@ -75,6 +76,23 @@ void TolvabackupdTest::startDaemon(const QProcessEnvironment &environment)
     QVERIFY(daemon.waitForStarted(5000));
 }
 
+// Grabbing the key to see whether it is taken could itself refuse the
+// launcher's grab; pressing it and seeing a bundle start cannot.
+bool TolvabackupdTest::waitUntilKeyHeld()
+{
+    const QString probe = scratch.filePath(QStringLiteral("probe"));
+    if (!makeStubBundle(probe))
+        return false;
+    storePath(probe);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (!pressKeys({QStringLiteral("ctrl+s")}))
+            return false;
+        if (QTest::qWaitFor([&] { return !stubRuns(probe).isEmpty(); }, 200))
+            return true;
+    }
+    return false;
+}
+
 // The smoke start: it takes Control+S, opens the bundle the settings name at
 // each press, and runs until it is ended.
 void TolvabackupdTest::runsUntilEnded()
@@ -83,12 +101,16 @@ void TolvabackupdTest::runsUntilEnded()
     const QString second = scratch.filePath(QStringLiteral("Zoë's/Tolva Backup 日本"));
     QVERIFY(makeStubBundle(first));
     QVERIFY(makeStubBundle(second));
-    storePath(first);
 
     startDaemon(QProcessEnvironment::systemEnvironment());
-    QTRY_COMPARE(x->variantsHeldElsewhere(XK_s, XCB_MOD_MASK_CONTROL), 4);
+    QVERIFY(waitUntilKeyHeld());
+    storePath(first);
     QVERIFY(pressKeys({QStringLiteral("ctrl+s")}));
     QTRY_COMPARE(stubRuns(first), QStringList{QStringLiteral("ran 0")});
+    // Started in a session of its own, and waited for once it ended.
+    QTRY_COMPARE(stubSession(first).size(), 2);
+    QCOMPARE(stubSession(first).at(0), stubSession(first).at(1));
+    QTRY_COMPARE(childProcesses(daemon.processId()), QStringList());
 
     storePath(second); // read by the running launcher at the next press
     QVERIFY(pressKeys({QStringLiteral("ctrl+s")}));

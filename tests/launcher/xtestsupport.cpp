@@ -188,7 +188,10 @@ bool makeStubBundle(const QString &bundle)
     appRun.write("#!/bin/sh\n"
                  "line=\"ran $#\"\n"
                  "for argument in \"$@\"; do line=\"$line $argument\"; done\n"
-                 "echo \"$line\" >> \"$(dirname \"$0\")/runs\"\n");
+                 "echo \"$line\" >> \"$(dirname \"$0\")/runs\"\n"
+                 "read -r stat < /proc/$$/stat\n"
+                 "set -- $stat\n"
+                 "echo \"$$ $6\" > \"$(dirname \"$0\")/session\"\n");
     appRun.close();
     return appRun.setPermissions(appRun.permissions() | QFile::ExeOwner | QFile::ExeGroup
                                  | QFile::ExeOther);
@@ -200,6 +203,22 @@ QStringList stubRuns(const QString &bundle)
     if (!runs.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(runs.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList stubSession(const QString &bundle)
+{
+    QFile session(bundle + QLatin1String("/session"));
+    if (!session.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(session.readAll()).simplified().split(QLatin1Char(' '));
+}
+
+QStringList childProcesses(qint64 pid)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return {QStringLiteral("unreadable")};
+    return QString::fromLatin1(children.readAll()).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 QString fakeWindowProgram()

@@ -83,5 +83,11 @@ bool makeStubBundle(const QString &bundle);
 // One line "ran <argument count>[ <argument>...]" per start.
 QStringList stubRuns(const QString &bundle);
 
+// The process id and session id of the stub's last start.
+QStringList stubSession(const QString &bundle);
+
+// The children of a process, ended ones that nobody waited for included.
+QStringList childProcesses(qint64 pid);
+
 // The fake window helper's path (set by the build).
 QString fakeWindowProgram();
