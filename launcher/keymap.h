@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// The stored numbers name keys by the virtual key codes of the original
-// keyboard layout (0 A, 1 S, 2 D, ...) and modifiers by that platform's bits;
-// these turn them into X keysyms and modifier masks.
+// The stored numbers name keys by the virtual key codes of the Apple
+// keyboard layout (0 A, 1 S, 2 D, ...) and modifiers by Apple's modifier
+// bits; these turn them into X keysyms and modifier masks.
 namespace KeyMap {
 
 inline constexpr std::uint32_t commandBit = 0x100;

@@ -112,7 +112,7 @@ int Launcher::registerHotKeyHandler()
                         KeyMap::modifierMaskFor(setting.keyModifier));
 }
 
-void Launcher::appSwitchHandler()
+void Launcher::AppSwitchHandler()
 {
     switch (frontWindowKind(connection, root, atoms)) {
     case FrontWindow::FileManager:
@@ -130,7 +130,7 @@ void Launcher::appSwitchHandler()
     }
 }
 
-void Launcher::hotKeyHandler(xcb_timestamp_t time)
+void Launcher::HotKeyHandler(xcb_timestamp_t time)
 {
     const int status = openApplication(connection, root, atoms, applicationPath(), time);
     if (status != 0)
@@ -143,13 +143,13 @@ void Launcher::handleEvent(xcb_generic_event_t *event)
     case XCB_PROPERTY_NOTIFY: {
         const auto *change = reinterpret_cast<xcb_property_notify_event_t *>(event);
         if (change->window == root && change->atom == atoms.activeWindow)
-            appSwitchHandler();
+            AppSwitchHandler();
         break;
     }
     case XCB_KEY_PRESS: {
         const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
         if (hotKey->held() && hotKey->matches(press))
-            hotKeyHandler(press->time);
+            HotKeyHandler(press->time);
         break;
     }
     case XCB_MAPPING_NOTIFY: {

@@ -38,8 +38,8 @@ public:
     void loadTolvaBackupPreferences();
     bool installHotKeyEventHandler();
     int registerHotKeyHandler();
-    void appSwitchHandler();
-    void hotKeyHandler(xcb_timestamp_t time);
+    void AppSwitchHandler();
+    void HotKeyHandler(xcb_timestamp_t time);
 
 private:
     bool installAppSwitchHandler();

@@ -3,8 +3,8 @@
 #include <QString>
 #include <cstdint>
 
-// The hot key as the application stores it: a virtual key code of the
-// original keyboard layout and that platform's modifier bits.
+// The hot key as the application stores it: an Apple virtual key code and
+// Apple's modifier bits (see keymap.h).
 struct HotKeySetting {
     std::uint32_t keyCode = 1;           // the S key
     std::uint32_t keyModifier = 0x1000;  // controlKey

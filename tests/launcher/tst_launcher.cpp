@@ -69,6 +69,7 @@ private slots:
     void refusedOnSwitchBack();
     void refusedAtStart_data();
     void refusedAtStart();
+    void keyNotOnKeyboard();
     void noDisplay_data();
     void noDisplay();
     void bundlePaths_data();
@@ -402,6 +403,14 @@ void LauncherTest::refusedAtStart()
     QVERIFY(!subject.hotKeyRegistered());
     x->releaseKey(XK_s, std::uint16_t(heldModifiers));
     QCOMPARE(heldGrabs(), 0);
+}
+
+void LauncherTest::keyNotOnKeyboard()
+{
+    store(TolvaSettings::hotKeyCodeKey, 63); // Fn: no X key
+    Launcher subject;
+    QCOMPARE(subject.start(), 1);
+    QCOMPARE(logged, QList<QByteArray>{"tolvabackupd failed to register hotkey"});
 }
 
 void LauncherTest::noDisplay_data()
