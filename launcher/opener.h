@@ -1,0 +1,12 @@
+#pragma once
+
+#include "xatoms.h"
+
+#include <QString>
+
+// Opens the application bundle at bundlePath: a window of that application
+// is brought to the front; otherwise <bundle>/AppRun (or bundlePath itself,
+// when it is an executable file) is started on its own, without a shell.
+// Returns 0, or the errno of what failed.
+int openApplication(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms,
+                    const QString &bundlePath, xcb_timestamp_t time);
