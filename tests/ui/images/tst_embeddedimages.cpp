@@ -2,6 +2,7 @@
 #include "embeddedimagetable.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QSet>
 #include <QTest>
 #include <QtEndian>
@@ -88,6 +89,102 @@ QImage comparable(const QImage& image)
                                                          : QImage::Format_RGB32);
 }
 
+QImage piece(const QString& prefix, const char* name)
+{
+    return loadImage(prefix + QString::fromLatin1(name));
+}
+
+// Copies the way the skin builders copy: blended with alpha, else replacing.
+void blit(QImage& target, int x, int y, const QImage& source)
+{
+    QPainter p(&target);
+    p.setCompositionMode(source.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
+                                                  : QPainter::CompositionMode_Source);
+    p.drawImage(x, y, source);
+}
+
+QImage cleared(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A button or panel of the given size, laid out as the widget style does.
+QImage nineSlice(const QString& prefix, int w, int h)
+{
+    const QImage tl = piece(prefix, "topleft.png"), tr = piece(prefix, "topright.png");
+    const QImage bl = piece(prefix, "bottomleft.png"), br = piece(prefix, "bottomright.png");
+    const QImage t = piece(prefix, "bordertop.png"), b = piece(prefix, "borderbottom.png");
+    const QImage l = piece(prefix, "borderleft.png"), r = piece(prefix, "borderright.png");
+    QImage image = cleared(w, h);
+    blit(image, l.width(), t.height(),
+         piece(prefix, "gradient.png")
+             .scaled(w - l.width() - r.width(), h - t.height() - b.height(),
+                     Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    for (int x = tl.width(); x < w - tr.width(); ++x) {
+        blit(image, x, 0, t);
+        blit(image, x, h - b.height(), b);
+    }
+    for (int y = tl.height(); y < h - bl.height(); ++y) {
+        blit(image, 0, y, l);
+        blit(image, w - r.width(), y, r);
+    }
+    blit(image, 0, 0, tl);
+    blit(image, w - tr.width(), 0, tr);
+    blit(image, 0, h - bl.height(), bl);
+    blit(image, w - br.width(), h - br.height(), br);
+    return image;
+}
+
+// A screen's background, laid out as the base dialog does.
+QImage windowBackground(int w, int h, bool alert)
+{
+    const QString none;
+    const QImage t = piece(none, "bordertop.png"), b = piece(none, "borderbottom.png");
+    const QImage l = piece(none, "borderleft.png"), r = piece(none, "borderright.png");
+    const QImage tl = piece(none, "topleft.png"), tr = piece(none, "topright.png");
+    const QImage bl = piece(none, "bottomleft.png"), br = piece(none, "bottomright.png");
+    const QImage pl = piece(none, "pinleft.png"), pr = piece(none, "pinright.png");
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    blit(image, l.width(), t.height(),
+         piece(none, "gradient.png")
+             .scaled(w - l.width() - r.width(), h - t.height() - b.height(),
+                     Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    for (int x = tl.width(); x < w - tr.width(); x += 2) {
+        blit(image, x, 0, t);
+        blit(image, x, h - bl.height(), b);
+    }
+    for (int y = tl.height(); y < h - bl.height(); y += l.height()) {
+        blit(image, 0, y, l);
+        blit(image, w - tr.width(), y, r);
+    }
+    blit(image, 0, 0, tl);
+    blit(image, w - tr.width(), 0, tr);
+    blit(image, 0, h - bl.height(), bl);
+    blit(image, w - br.width(), h - br.height(), br);
+    blit(image, 9, 19, pl);
+    blit(image, 9, h - pl.height() - 19, pl);
+    blit(image, w - pr.width() - 9, 19, pr);
+    blit(image, w - pr.width() - 9, h - pr.height() - 19, pr);
+    const QImage logo = piece(none, alert ? "tolvalogosmall.png" : "tolvalogosmallwithtitle.png");
+    blit(image, w / 2 - logo.width() / 2, alert ? 10 : 20, logo);
+    return image;
+}
+
+QImage threeSlice(const char* left, const char* centre, const char* right, int w)
+{
+    const QString none;
+    const QImage l = piece(none, left), c = piece(none, centre), r = piece(none, right);
+    QImage image = cleared(w, l.height());
+    for (int x = l.width(); x < w - r.width(); ++x)
+        blit(image, x, 0, c);
+    blit(image, 0, 0, l);
+    blit(image, w - r.width(), 0, r);
+    return image;
+}
+
 } // namespace
 
 class tst_EmbeddedImages : public QObject
@@ -103,6 +200,10 @@ private slots:
     void decompressedOnce();
     void nullNameIsNotSearched();
     void registration();
+    void shapes_data();
+    void shapes();
+    void logosOnTransparentGround_data();
+    void logosOnTransparentGround();
 };
 
 // The raw table: listed order, the compressed form, and its end record.
@@ -254,6 +355,97 @@ void tst_EmbeddedImages::registration()
 
     initEmbeddedImages();
     QVERIFY(!loadImage(QStringLiteral("drive.png")).isNull());
+}
+
+void tst_EmbeddedImages::shapes_data()
+{
+    QTest::addColumn<QImage>("composed");
+    QTest::addColumn<int>("corner"); // how far the cut may reach into each corner
+
+    // The sizes the screens use.
+    QTest::newRow("page") << windowBackground(490, 400, false) << 7;
+    QTest::newRow("wide box") << windowBackground(400, 190, true) << 7;
+    QTest::newRow("narrow box") << windowBackground(300, 190, true) << 7;
+    for (const char* state : {"button_inactive_", "button_active_", "button_pressed_"}) {
+        const QString prefix = QString::fromLatin1(state);
+        for (int w : {80, 100, 140}) {
+            QTest::addRow("%s%d", state, w) << nineSlice(prefix, w, 24) << 7;
+        }
+    }
+    for (const QSize& size : {QSize(340, 130), QSize(240, 120), QSize(298, 86), QSize(300, 30),
+                              QSize(410, 160)}) {
+        QTest::addRow("frame %dx%d", size.width(), size.height())
+            << nineSlice(QStringLiteral("frame_"), size.width(), size.height()) << 5;
+    }
+    for (int len : {13, 16, 211, 407}) {
+        QTest::addRow("progress contents %d", len)
+            << threeSlice("progressbarcontents_left.png", "progressbarcontents_center.png",
+                          "progressbarcontents_right.png", len)
+            << 5;
+    }
+    QTest::newRow("progress groove")
+        << threeSlice("progressbargroove_left.png", "progressbargroove_center.png",
+                      "progressbargroove_right.png", 410)
+        << 5;
+}
+
+// The heuristic mask of each composed skin cuts its four corners round and
+// nothing else: the corner colour appears nowhere inside.
+void tst_EmbeddedImages::shapes()
+{
+    QFETCH(QImage, composed);
+    QFETCH(int, corner);
+
+    const QImage mask = composed.createHeuristicMask(true);
+    const int w = composed.width(), h = composed.height();
+    // The centre is always kept; whatever differs from it is cut.
+    const int kept = mask.pixelIndex(w / 2, h / 2);
+    const auto cut = [&](int x, int y) { return mask.pixelIndex(x, y) != kept; };
+
+    QVERIFY(cut(0, 0));
+    QVERIFY(cut(w - 1, 0));
+    QVERIFY(cut(0, h - 1));
+    QVERIFY(cut(w - 1, h - 1));
+    int cutPixels = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            if (!cut(x, y))
+                continue;
+            ++cutPixels;
+            const bool nearCorner = (x < corner || x >= w - corner) && (y < corner || y >= h - corner);
+            if (!nearCorner)
+                QFAIL(qPrintable(QStringLiteral("cut at %1,%2").arg(x).arg(y)));
+        }
+    }
+    // Round, not square: each corner loses a few pixels, not its whole square.
+    QVERIFY(cutPixels >= 4 * 2);
+    QVERIFY(cutPixels <= 4 * corner * corner / 2);
+    QVERIFY(!cut(corner, 0));
+    QVERIFY(!cut(0, corner));
+    QVERIFY(!cut(w - 1 - corner, h - 1));
+    QVERIFY(!cut(w - 1, h - 1 - corner));
+}
+
+void tst_EmbeddedImages::logosOnTransparentGround_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("box") << QStringLiteral("tolvalogosmall.png");
+    QTest::newRow("page") << QStringLiteral("tolvalogosmallwithtitle.png");
+}
+
+void tst_EmbeddedImages::logosOnTransparentGround()
+{
+    QFETCH(QString, name);
+    const QImage logo = loadImage(name);
+    const int w = logo.width(), h = logo.height();
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+        QCOMPARE(qAlpha(logo.pixel(corner)), 0);
+    int opaque = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            opaque += qAlpha(logo.pixel(x, y)) == 255;
+    QVERIFY(opaque > w * h / 5);
+    QVERIFY(opaque < w * h * 4 / 5);
 }
 
 QTEST_MAIN(tst_EmbeddedImages)
