@@ -55,7 +55,7 @@ void ImageSourceFactory::removeFactory(ImageSourceFactory* factory)
     factories.removeAll(factory);
 }
 
-static QImage decodeRecord(const EmbeddedImage& record)
+QImage decodeEmbeddedImage(const EmbeddedImage& record)
 {
     if (record.depth != 32 || record.width <= 0 || record.height <= 0)
         return QImage();
@@ -86,7 +86,7 @@ QImage findEmbeddedImage(const QString& name)
 {
     for (const EmbeddedImage* record = embeddedImageTable; record->data; ++record) {
         if (QString::fromUtf8(record->name) == name)
-            return decodeRecord(*record);
+            return decodeEmbeddedImage(*record);
     }
     return QImage();
 }

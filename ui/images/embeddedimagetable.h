@@ -1,6 +1,7 @@
 #ifndef EMBEDDEDIMAGETABLE_H
 #define EMBEDDEDIMAGETABLE_H
 
+#include <QImage>
 #include <QRgb>
 
 // One record of the compiled image table. The block is in qCompress form:
@@ -21,5 +22,8 @@ struct EmbeddedImage
 
 // Ends with a record whose data pointer is null.
 extern const EmbeddedImage embeddedImageTable[];
+
+// The record's picture, or a null image when its block is damaged.
+QImage decodeEmbeddedImage(const EmbeddedImage& record);
 
 #endif

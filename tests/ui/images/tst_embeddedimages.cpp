@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QtEndian>
@@ -193,6 +194,10 @@ class tst_EmbeddedImages : public QObject
 
 private slots:
     void table();
+    void decodeRecord_data();
+    void decodeRecord();
+    void damagedBlock_data();
+    void damagedBlock();
     void image_data();
     void image();
     void absentNames_data();
@@ -242,6 +247,66 @@ void tst_EmbeddedImages::table()
     QCOMPARE(end.height, 0);
     QCOMPARE(end.compressed, 0ul);
     QCOMPARE(end.name, nullptr);
+}
+
+void tst_EmbeddedImages::decodeRecord_data()
+{
+    QTest::addColumn<QByteArray>("pixels");
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<QRgb>("first");
+    QTest::addColumn<QRgb>("last");
+
+    // Two pixels of a 2 x 1 image, each alpha, red, green, blue.
+    const QByteArray two = QByteArray::fromHex("80112233ff445566");
+    QTest::newRow("alpha") << two << true << qRgba(0x11, 0x22, 0x33, 0x80)
+                           << qRgba(0x44, 0x55, 0x66, 0xff);
+    QTest::newRow("opaque ignores the alpha byte")
+        << two << false << qRgb(0x11, 0x22, 0x33) << qRgb(0x44, 0x55, 0x66);
+}
+
+// The block's pixels are read most significant byte first, whatever the host.
+void tst_EmbeddedImages::decodeRecord()
+{
+    QFETCH(QByteArray, pixels);
+    QFETCH(bool, alpha);
+    QFETCH(QRgb, first);
+    QFETCH(QRgb, last);
+
+    const QByteArray block = qCompress(pixels);
+    const EmbeddedImage record{2, 1, 32, reinterpret_cast<const unsigned char*>(block.constData()),
+                               static_cast<unsigned long>(block.size()), 0, nullptr, alpha, "x.png"};
+    const QImage image = decodeEmbeddedImage(record);
+    QCOMPARE(image.size(), QSize(2, 1));
+    QCOMPARE(image.hasAlphaChannel(), alpha);
+    QCOMPARE(image.pixel(0, 0), first);
+    QCOMPARE(image.pixel(1, 0), last);
+}
+
+// A damaged block gives no image rather than pixels read past its end.
+void tst_EmbeddedImages::damagedBlock_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("corrupt"); // zlib itself complains
+
+    const QByteArray good = qCompress(QByteArray(2 * 2 * 4, '\x7f'));
+    QTest::newRow("too few pixels") << qCompress(QByteArray(2 * 2 * 4 - 4, '\x7f')) << 2 << false;
+    QTest::newRow("too many pixels") << qCompress(QByteArray(2 * 2 * 4 + 4, '\x7f')) << 2 << false;
+    QTest::newRow("cut short") << good.left(good.size() - 3) << 2 << true;
+    QTest::newRow("no stream") << good.left(4) << 2 << true;
+    QTest::newRow("zero width") << good << 0 << false;
+}
+
+void tst_EmbeddedImages::damagedBlock()
+{
+    QFETCH(QByteArray, block);
+    QFETCH(int, width);
+    QFETCH(bool, corrupt);
+    if (corrupt)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^qUncompress")));
+    const EmbeddedImage record{width, 2, 32, reinterpret_cast<const unsigned char*>(block.constData()),
+                               static_cast<unsigned long>(block.size()), 0, nullptr, false, "x.png"};
+    QVERIFY(decodeEmbeddedImage(record).isNull());
 }
 
 void tst_EmbeddedImages::image_data()
