@@ -147,7 +147,7 @@ QPainterPath roundedRect(const QRectF& rect, qreal radius)
 }
 
 // Pixels that the shape covers less than half become the key colour.
-void keyOutside(QImage& image, const QPainterPath& shape)
+void keyOutside(QImage& image, const QPainterPath& shape, const QColor& outside = keyColour)
 {
     QImage coverage = canvas(image.width(), image.height(), Qt::transparent);
     {
@@ -158,9 +158,15 @@ void keyOutside(QImage& image, const QPainterPath& shape)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (qAlpha(coverage.pixel(x, y)) < 128)
-                image.setPixelColor(x, y, keyColour);
+                image.setPixelColor(x, y, outside);
         }
     }
+}
+
+// The same for pictures with alpha: what is less than half covered goes.
+void clearOutside(QImage& image, const QPainterPath& shape)
+{
+    keyOutside(image, shape, Qt::transparent);
 }
 
 QImage cut(const QImage& whole, const QRect& rect, bool alpha)
@@ -325,8 +331,8 @@ void drawButtons(Images& images)
         QColor(0xd6, 0xdf, 0xeb), QColor(0xe8, 0xee, 0xf6)};
     const ButtonLook hover{
         QColor(0x4f, 0x7c, 0xb8), QColor(0xff, 0xff, 0xff), QColor(0xf2, 0xf7, 0xfd),
-        QColor(0xec, 0xf4, 0xfd), QColor(0xff, 0xff, 0xff), QColor(0xee, 0xf5, 0xfd),
-        QColor(0xd2, 0xe4, 0xf9), QColor(0xea, 0xf3, 0xfe)};
+        QColor(0xe6, 0xf1, 0xfe), QColor(0xff, 0xff, 0xff), QColor(0xec, 0xf4, 0xfe),
+        QColor(0xc6, 0xdd, 0xfa), QColor(0xe4, 0xf0, 0xff)};
     const ButtonLook pressed{
         QColor(0x4a, 0x5f, 0x7e), QColor(0x9c, 0xad, 0xc4), QColor(0xb7, 0xc5, 0xd7),
         QColor(0xc9, 0xd5, 0xe3), QColor(0xbc, 0xc9, 0xda), QColor(0xc2, 0xce, 0xde),
@@ -376,10 +382,12 @@ const QColor trackBottom(0xee, 0xf1, 0xf6);
 void drawProgressBar(Images& images)
 {
     // The groove: a rounded track, shaded at the top and left where the bar
-    // leaves two pixels, and one pixel at the bottom and right.
+    // leaves two pixels, and one pixel at the bottom and right. Its ends are
+    // either fully there or fully transparent, so that they look the same
+    // whatever the picture they are blended into starts with.
     {
         const int w = 40, h = 15;
-        QImage whole = canvas(w, h, Qt::transparent);
+        QImage whole = canvas(w, h, behindWidgets);
         QPainter p(&whole);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(roundedRect(QRectF(0, 0, w, h), 5), groove::outline);
@@ -389,6 +397,7 @@ void drawProgressBar(Images& images)
         track.setColorAt(1, groove::trackBottom);
         p.fillPath(roundedRect(QRectF(2, 2, w - 3, h - 3), 3.5), track);
         p.end();
+        clearOutside(whole, roundedRect(QRectF(0, 0, w, h), 5));
         images[QStringLiteral("progressbargroove_left.png")] = cut(whole, QRect(0, 0, 5, h), true);
         images[QStringLiteral("progressbargroove_center.png")] = cut(whole, QRect(20, 0, 1, h), false);
         images[QStringLiteral("progressbargroove_right.png")] = cut(whole, QRect(w - 5, 0, 5, h), true);
@@ -667,7 +676,10 @@ void drawLogos(Images& images)
         p.setRenderHint(QPainter::TextAntialiasing);
         drawMark(p, QRectF(0, 2, 18, 18));
         drawEtchedText(p, QPointF(21, 10), QStringLiteral("Tolva"), logoFont(11, true, true), nameColour);
-        drawEtchedText(p, QPointF(21, 19), QStringLiteral("Backup"), logoFont(8, false, true), subColour);
+        // Too small for the etched line: it would blur the letters.
+        p.setFont(logoFont(8, true, true));
+        p.setPen(subColour);
+        p.drawText(QPointF(21, 19), QStringLiteral("Backup"));
     }
     images[QStringLiteral("tolvalogosmall.png")] = cut(small, small.rect(), true);
 

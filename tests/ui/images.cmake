@@ -2,6 +2,8 @@
 tolva_add_qtest(tst_embeddedimages
     SOURCES images/tst_embeddedimages.cpp
     LIBS tolvaimages
-    OFFSCREEN)
+    OFFSCREEN
+    TIMEOUT 60
+    LABELS ui)
 target_compile_definitions(tst_embeddedimages PRIVATE
     TOLVA_IMAGES_DIR="${CMAKE_SOURCE_DIR}/ui/images")

@@ -174,11 +174,13 @@ QImage windowBackground(int w, int h, bool alert)
     return image;
 }
 
-QImage threeSlice(const char* left, const char* centre, const char* right, int w)
+QImage threeSlice(const char* left, const char* centre, const char* right, int w,
+                  const QColor& ground = Qt::transparent)
 {
     const QString none;
     const QImage l = piece(none, left), c = piece(none, centre), r = piece(none, right);
     QImage image = cleared(w, l.height());
+    image.fill(ground);
     for (int x = l.width(); x < w - r.width(); ++x)
         blit(image, x, 0, c);
     blit(image, 0, 0, l);
@@ -452,6 +454,13 @@ void tst_EmbeddedImages::shapes_data()
         << threeSlice("progressbargroove_left.png", "progressbargroove_center.png",
                       "progressbargroove_right.png", 410)
         << 5;
+    // The groove's ends must not depend on what the picture starts with.
+    for (const QColor& ground : {QColor(Qt::black), QColor(Qt::white)}) {
+        const QImage groove = threeSlice("progressbargroove_left.png", "progressbargroove_center.png",
+                                         "progressbargroove_right.png", 410, ground);
+        QTest::addRow("progress groove on %s", qPrintable(ground.name()))
+            << groove.convertToFormat(QImage::Format_RGB32) << 5;
+    }
 }
 
 // The heuristic mask of each composed skin cuts its four corners round and
