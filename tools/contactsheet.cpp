@@ -300,7 +300,7 @@ int main(int argc, char* argv[])
     p.end();
 
     // Enlarged joins.
-    QImage joins(960, 1150, QImage::Format_RGB32);
+    QImage joins(960, 1250, QImage::Format_RGB32);
     joins.fill(QColor(0x80, 0x86, 0x8e));
     p.begin(&joins);
     int x = 10, y = 10;
@@ -331,6 +331,13 @@ int main(int argc, char* argv[])
     zoomed(p, {x, y}, page, QRect(36, 137, 20, 20), 10, QStringLiteral("frame corner"));
     x += 20 * 10 + 10;
     zoomed(p, {x, y}, page, QRect(440, 306, 14, 20), 10, QStringLiteral("groove end"));
+    x = 10;
+    y += 20 * 10 + 24;
+    for (int width : {8, 18, 28, 38, 48, 58}) {
+        const QImage box = preparingBox(width);
+        zoomed(p, {x, y}, box, QRect(120, 90, 60, 20), 2, QStringLiteral("arrows at %1").arg(width));
+        x += 60 * 2 + 14;
+    }
     p.end();
 
     // Every image of the collection.

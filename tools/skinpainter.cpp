@@ -586,20 +586,27 @@ void drawWarning(Images& images)
     images[QStringLiteral("Warning.png")] = cut(warning, warning.rect(), false);
 }
 
-// Chevrons pointing from the sources to the drive, darker towards the drive.
+// Chevrons pointing from the sources to the drive, darker towards the drive,
+// and a solid head. The preparing box shows the picture 8, 18, ... 58 pixels
+// wide, so each chevron is whole within its own ten pixels and each step of
+// the animation adds one.
 void drawArrows(Images& images)
 {
     QImage arrows = iconCanvas(55, 8, false);
     {
         QPainter p(&arrows);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor from(0xa9, 0xc6, 0xea), to(0x2a, 0x62, 0xb4);
+        const QColor from(0xb4, 0xcd, 0xee), to(0x2a, 0x62, 0xb4);
         for (int i = 0; i < 5; ++i) {
-            const qreal x = 3 + i * 11;
-            p.setPen(QPen(mix(from, to, i / 4.0), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            const QPointF points[] = {{x, 1}, {x + 4, 4}, {x, 7}};
+            const qreal x = 2 + i * 10;
+            p.setPen(QPen(mix(from, to, i / 5.0), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const QPointF points[] = {{x, 1.2}, {x + 3.6, 4}, {x, 6.8}};
             p.drawPolyline(points, 3);
         }
+        p.setPen(Qt::NoPen);
+        p.setBrush(to);
+        const QPointF head[] = {{49, 0.5}, {54, 4}, {49, 7.5}};
+        p.drawPolygon(head, 3);
     }
     images[QStringLiteral("arrows.png")] = cut(arrows, arrows.rect(), false);
 }
