@@ -288,7 +288,7 @@ int main(int argc, char* argv[])
     }
 
     // The screens as composed, on a desktop grey.
-    QImage screens(960, 430, QImage::Format_RGB32);
+    QImage screens(920, 430, QImage::Format_RGB32);
     screens.fill(QColor(0x80, 0x86, 0x8e));
     QPainter p(&screens);
     const QImage page = mainPage();
@@ -296,7 +296,6 @@ int main(int argc, char* argv[])
     p.drawImage(10, 10, page);
     p.drawImage(510, 10, alert);
     p.drawImage(510, 220, preparingBox(58));
-    p.drawImage(820, 220, preparingBox(28).copy(0, 0, 140, 190));
     p.end();
 
     // Enlarged joins.
