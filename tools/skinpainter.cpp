@@ -183,19 +183,22 @@ QImage pointScaled(const QImage& image, int w, int h)
 
 // ---------------------------------------------------------------- window
 
-// A soft light in the upper middle that fades to the plain ground well
-// before the sides, where the pins sit and the side pieces continue it.
+// A soft light in the upper middle that fades to the plain ground before
+// the sides and the top, where the pins sit and the edge pieces continue it.
 QImage windowGradient()
 {
     const int w = 276, h = 136;
     QImage image = canvas(w, h, window::base);
-    const qreal cx = w / 2.0, cy = h * 0.34, rx = w * 0.46, ry = h * 0.78;
+    const qreal cx = w / 2.0, cy = h * 0.38, rx = w * 0.46, ry = h * 0.78;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const qreal dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
             const qreal d = std::sqrt(dx * dx + dy * dy);
             qreal t = qBound(0.0, 1.0 - d, 1.0);
             t = t * t * (3 - 2 * t);
+            // Plain at the top too, where the top edge pieces meet it.
+            const qreal top = qBound(0.0, y / 18.0, 1.0);
+            t *= top * top * (3 - 2 * top);
             image.setPixelColor(x, y, mix(window::base, window::glow, t));
         }
     }
