@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <functional>
 
@@ -38,6 +39,7 @@ private slots:
     void results();
     void messageText();
     void languageChangeRestoresPlaceholder();
+    void installedTranslationRetranslates();
     void coreMessagesUseTheBox();
 };
 
@@ -228,6 +230,39 @@ void AlertFormTest::languageChangeRestoresPlaceholder()
                             "will fit in the control."));
     QCOMPARE(box.yesPushButton->text(), QStringLiteral("Yes"));
     QCOMPARE(box.windowTitle(), QStringLiteral("alertForm"));
+}
+
+void AlertFormTest::installedTranslationRetranslates()
+{
+    // A translation into French of the box's own context only.
+    struct French : QTranslator
+    {
+        bool isEmpty() const override { return false; }
+        QString translate(const char *context, const char *text, const char *, int) const override
+        {
+            if (qstrcmp(context, "alertForm") != 0)
+                return QString();
+            if (qstrcmp(text, "Yes") == 0)
+                return QStringLiteral("Oui");
+            if (qstrcmp(text, "Retry") == 0)
+                return QStringLiteral("Réessayer");
+            return QString();
+        }
+    } french;
+
+    alertForm box;
+    box.setAlert(QStringLiteral("Message"), 1);
+    box.show();
+    QVERIFY(QCoreApplication::installTranslator(&french));
+    QTRY_COMPARE(box.yesPushButton->text(), QStringLiteral("Oui"));
+    QCOMPARE(box.noPushButton->text(), QStringLiteral("No"));
+    QVERIFY(box.alertTextLabel->text() != QStringLiteral("Message"));
+    // The texts set by setAlert are translated too.
+    alertForm retry;
+    retry.setAlert(QStringLiteral("Message"), 2);
+    QCOMPARE(retry.yesPushButton->text(), QStringLiteral("Réessayer"));
+    QVERIFY(QCoreApplication::removeTranslator(&french));
+    QTRY_COMPARE(box.yesPushButton->text(), QStringLiteral("Yes"));
 }
 
 void AlertFormTest::coreMessagesUseTheBox()

@@ -55,10 +55,14 @@ struct NinePieces
             return l.pixel(x, 0);
         if (x >= w - r.width())
             return r.pixel(x - (w - r.width()), 0);
-        const QImage inner = g.scaled(w - l.width() - r.width(), h - t.height() - b.height(),
-                                      Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QSize innerSize(w - l.width() - r.width(), h - t.height() - b.height());
+        if (inner.size() != innerSize)
+            inner = g.scaled(innerSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         return inner.pixel(x - l.width(), y - t.height());
     }
+
+private:
+    mutable QImage inner; // the gradient at the last size asked for
 };
 
 QImage grabbed(QWidget *w)
