@@ -1,5 +1,6 @@
 #include "splashform.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 
 splashForm::splashForm(QWidget *parent, const char *name)
@@ -52,6 +53,11 @@ void splashForm::keyPressEvent(QKeyEvent *e)
     if (e->key() == Qt::Key_Escape)
         return;
     tolvadialog::keyPressEvent(e);
+}
+
+void splashForm::closeEvent(QCloseEvent *e)
+{
+    e->ignore();
 }
 
 void splashForm::languageChange()

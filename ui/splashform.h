@@ -26,8 +26,10 @@ protected slots:
     virtual void languageChange();
 
 protected:
-    // The box ends only when the settings are loaded, so Escape does nothing.
+    // The box ends only when the settings are loaded, so neither Escape nor
+    // a close request does anything.
     void keyPressEvent(QKeyEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void init();

@@ -106,6 +106,8 @@ private slots:
     void nodriveWidgets();
     void nodriveResults_data();
     void nodriveResults();
+    // Runs last: it ends every running loop of the application.
+    void splashEndedFromOutsideStillWaitsForLoader();
 };
 
 void BoxesTest::splashWidgets()
@@ -134,12 +136,16 @@ void BoxesTest::splashStaysOneSecondAndIgnoresEscape()
     clock.start();
     splashForm splash;
     bool visibleAfterEscape = false;
+    bool visibleAfterClose = false;
     QTimer::singleShot(100, &splash, [&] {
         pressEscape(splash);
         visibleAfterEscape = splash.isVisible();
+        splash.close();
+        visibleAfterClose = splash.isVisible();
     });
     QCOMPARE(splash.exec(), 1);
     QVERIFY(visibleAfterEscape);
+    QVERIFY(visibleAfterClose);
     QVERIFY2(clock.elapsed() >= 990, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!splash.isVisible());
     // The settings were loaded: the launcher's keys are stored.
@@ -330,6 +336,24 @@ void BoxesTest::nodriveResults()
             QTest::mouseClick(box.findChild<QPushButton *>(answer), Qt::LeftButton);
     });
     QCOMPARE(r, result);
+}
+
+void BoxesTest::splashEndedFromOutsideStillWaitsForLoader()
+{
+    SettingsLockHolder holder;
+    QVERIFY(holder.hold());
+    splashForm splash;
+    holder.releaseLater(std::chrono::milliseconds(1200));
+    int result = -1;
+    bool releasedAtReturn = false;
+    QTimer::singleShot(0, &splash, [&] {
+        result = splash.exec();
+        releasedAtReturn = holder.released;
+    });
+    QTimer::singleShot(100, &splash, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+    QCOMPARE(result, 0);
+    QVERIFY2(releasedAtReturn, "the box returned before the settings were loaded");
 }
 
 TOLVA_UI_TEST_MAIN(BoxesTest)
