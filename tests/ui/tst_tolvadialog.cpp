@@ -104,7 +104,15 @@ void TolvaDialogTest::pageBackgroundPieces()
     const QImage inner = loadImage(QStringLiteral("gradient.png"))
                              .scaled(w - 34, h - 14, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                              .convertToFormat(QImage::Format_RGB32);
+    // The window's shape: the corners cut, the edges and the inside kept.
     const QRegion shape = page->mask();
+    QVERIFY(!shape.contains(QPoint(0, 0)));
+    QVERIFY(!shape.contains(QPoint(w - 1, 0)));
+    QVERIFY(!shape.contains(QPoint(0, h - 1)));
+    QVERIFY(!shape.contains(QPoint(w - 1, h - 1)));
+    QVERIFY(shape.contains(QPoint(w / 2, 0)));
+    QVERIFY(shape.contains(QPoint(w - 1, h / 2)));
+    QVERIFY(shape.contains(QPoint(w / 2, h / 2)));
 
     // Top and bottom edges in steps of 2 from x = 17 to 471.
     for (int x = 17; x < w - 17; ++x) {
