@@ -3,6 +3,7 @@
 #include "embeddedimages.h"
 
 #include <QBitmap>
+#include <QEvent>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStyleFactory>
@@ -164,14 +165,11 @@ void tolvastyle::polish(QWidget *w)
         return;
 
     if (isA(w, "QFrame")) {
-        const QPixmap skin = nineSlice(w->width(), w->height(), frameImages);
-        QPalette pal = w->palette();
-        pal.setBrush(QPalette::Window, QBrush(skin));
-        w->setPalette(pal);
+        skinFrame(w);
         w->setAutoFillBackground(true);
-        const QBitmap shape = skin.mask();
-        if (!shape.isNull())
-            w->setMask(shape);
+        // The screens never resize a frame, but a layout (Qt's file dialog)
+        // sizes its widgets after polishing them.
+        w->installEventFilter(this);
         return;
     }
 
@@ -181,10 +179,43 @@ void tolvastyle::polish(QWidget *w)
         pal.setColor(QPalette::Inactive, QPalette::ButtonText, buttonTextColor);
         pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(Qt::gray));
         w->setPalette(pal);
-        const QBitmap shape = nineSlice(w->width(), w->height(), buttonNormalImages).mask();
-        if (!shape.isNull())
-            w->setMask(shape);
+        shapeButton(w);
+        w->installEventFilter(this);
     }
+}
+
+void tolvastyle::skinFrame(QWidget *frame) const
+{
+    const QPixmap skin = nineSlice(frame->width(), frame->height(), frameImages);
+    QPalette pal = frame->palette();
+    pal.setBrush(QPalette::Window, QBrush(skin));
+    frame->setPalette(pal);
+    const QBitmap shape = skin.mask();
+    if (!shape.isNull())
+        frame->setMask(shape);
+    else
+        frame->clearMask();
+}
+
+void tolvastyle::shapeButton(QWidget *button) const
+{
+    const QBitmap shape = nineSlice(button->width(), button->height(), buttonNormalImages).mask();
+    if (!shape.isNull())
+        button->setMask(shape);
+    else
+        button->clearMask();
+}
+
+bool tolvastyle::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Resize && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (isA(w, "QFrame"))
+            skinFrame(w);
+        else if (isA(w, "QPushButton"))
+            shapeButton(w);
+    }
+    return QProxyStyle::eventFilter(watched, e);
 }
 
 void tolvastyle::unpolish(QWidget *w)
@@ -193,6 +224,7 @@ void tolvastyle::unpolish(QWidget *w)
         return;
 
     if (isA(w, "QFrame")) {
+        w->removeEventFilter(this);
         w->setPalette(QPalette());
         w->setAutoFillBackground(false);
         w->clearMask();
@@ -200,6 +232,7 @@ void tolvastyle::unpolish(QWidget *w)
     }
 
     if (isA(w, "QPushButton")) {
+        w->removeEventFilter(this);
         w->setPalette(QPalette());
         w->clearMask();
         return;
@@ -309,23 +342,12 @@ void tolvastyle::drawControl(ControlElement element, const QStyleOption *opt, QP
     case CE_TabBarTab:
     case CE_TabBarTabShape:
     case CE_TabBarTabLabel:
-    case CE_MenuItem:
-    case CE_MenuScroller:
-    case CE_MenuVMargin:
-    case CE_MenuHMargin:
-    case CE_MenuTearoff:
-    case CE_MenuEmptyArea:
-    case CE_MenuBarItem:
-    case CE_MenuBarEmptyArea:
-    case CE_ToolButtonLabel:
-    case CE_ToolBoxTab:
-    case CE_ToolBoxTabShape:
-    case CE_ToolBoxTabLabel:
-    case CE_HeaderLabel:
         return;
     default:
-        // The composite progress bar, frames, item views, scroll bars and
-        // the rest are Fusion's; the composite calls back into the parts above.
+        // The composite progress bar, frames, item views, scroll bars, and
+        // the menus, headers and tool buttons of Qt's file dialog, which the
+        // choosers show, are Fusion's; the composite bar calls back into the
+        // parts above.
         QProxyStyle::drawControl(element, opt, p, w);
     }
 }

@@ -33,7 +33,13 @@ public:
 
     static const QColor buttonTextColor;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
+    void skinFrame(QWidget *frame) const;
+    void shapeButton(QWidget *button) const;
+
     // A set of nine in the order top-left, bottom-right, top-right,
     // bottom-left, top, left, right, bottom, gradient.
     static QPixmap nineSlice(int w, int h, const QImage *set);

@@ -1,4 +1,5 @@
-// Pictures of the boxes, a blank page and the styled widgets, written to
+// Pictures of the boxes, a blank page, the styled widgets and Qt's file
+// dialog in the program's style, written to
 // TOLVA_SCREENSHOT_DIR for a person to look at.
 
 #include "alertform.h"
@@ -8,6 +9,7 @@
 #include "uitestmain.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFrame>
 #include <QProgressBar>
 #include <QPushButton>
@@ -83,13 +85,14 @@ void ScreenshotsTest::screens_data()
     QTest::newRow("splash") << QStringLiteral("splash");
     QTest::newRow("preparing") << QStringLiteral("preparing");
     QTest::newRow("no drive") << QStringLiteral("nodrive");
+    QTest::newRow("file dialog") << QStringLiteral("filedialog");
 }
 
 void ScreenshotsTest::screens()
 {
     QFETCH(QString, name);
 
-    std::unique_ptr<tolvadialog> screen;
+    std::unique_ptr<QWidget> screen;
     QSize size(400, 190);
     if (name == QLatin1String("page")) {
         screen = blankPage();
@@ -113,8 +116,16 @@ void ScreenshotsTest::screens()
     } else if (name == QLatin1String("preparing")) {
         screen = std::make_unique<preparingForm>();
         size = QSize(300, 190);
-    } else {
+    } else if (name == QLatin1String("nodrive")) {
         screen = std::make_unique<nodriveForm>();
+    } else {
+        // Qt's own file dialog, which the choosers show in this style.
+        auto dialog = std::make_unique<QFileDialog>(nullptr, QStringLiteral("Choose"),
+                                                    QDir::homePath());
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->resize(640, 400);
+        size = QSize(640, 400);
+        screen = std::move(dialog);
     }
 
     screen->show();

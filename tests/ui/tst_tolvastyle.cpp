@@ -9,7 +9,9 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyleOption>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -123,11 +125,13 @@ private slots:
     void buttonPaletteAndShape();
     void noFocusRectangle();
     void frameShowsOnlyItsSkin();
+    void skinFollowsLaterSize();
     void onlyExactClassesAreSkinned();
     void progressContentsLength_data();
     void progressContentsLength();
     void progressGrooveFillsBar();
-    void checkBoxDrawsNothing();
+    void controlsDrawnOrNot_data();
+    void controlsDrawnOrNot();
     void builders();
 
 private:
@@ -307,6 +311,26 @@ void TolvaStyleTest::frameShowsOnlyItsSkin()
     QVERIFY(frame->mask().contains(QPoint(170, 65)));
 }
 
+void TolvaStyleTest::skinFollowsLaterSize()
+{
+    // As in a layout, which sizes its widgets after they are polished.
+    auto *frame = new QFrame(page.get());
+    frame->setGeometry(30, 35, 100, 100);
+    frame->setFrameShape(QFrame::StyledPanel);
+    page->show();
+    frame->resize(340, 130);
+    button->resize(120, 30);
+
+    QCOMPARE(frame->palette().brush(QPalette::Window).texture().size(), QSize(340, 130));
+    QVERIFY(frame->mask().contains(QPoint(300, 120)));
+    QVERIFY(!frame->mask().contains(QPoint(339, 129)));
+    QVERIFY(button->mask().contains(QPoint(110, 15)));
+    QVERIFY(!button->mask().contains(QPoint(119, 29)));
+    QString why;
+    QVERIFY2(showsSet(grabbed(button), NinePieces(QStringLiteral("button_inactive_")), &why),
+             qPrintable(why));
+}
+
 void TolvaStyleTest::onlyExactClassesAreSkinned()
 {
     auto *frame = new MyFrame(page.get());
@@ -403,18 +427,43 @@ void TolvaStyleTest::progressGrooveFillsBar()
     }
 }
 
-void TolvaStyleTest::checkBoxDrawsNothing()
+void TolvaStyleTest::controlsDrawnOrNot_data()
 {
-    auto *check = new QCheckBox(QStringLiteral("Check"), page.get());
-    check->setGeometry(10, 10, 100, 20);
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("check box") << QStringLiteral("check") << false;
+    QTest::newRow("radio button") << QStringLiteral("radio") << false;
+    // Qt's file dialog, which the choosers show, needs its tool buttons.
+    QTest::newRow("tool button") << QStringLiteral("tool") << true;
+}
+
+void TolvaStyleTest::controlsDrawnOrNot()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, drawn);
+
+    QWidget *control = nullptr;
+    if (kind == QLatin1String("check")) {
+        control = new QCheckBox(QStringLiteral("Check"), page.get());
+    } else if (kind == QLatin1String("radio")) {
+        control = new QRadioButton(QStringLiteral("Radio"), page.get());
+    } else {
+        auto *tool = new QToolButton(page.get());
+        tool->setText(QStringLiteral("Tool"));
+        control = tool;
+    }
+    control->setGeometry(10, 10, 100, 24);
     page->show();
+
     // Only what the widget paints itself, not the background it shows.
-    QImage shot(check->size(), QImage::Format_ARGB32_Premultiplied);
+    QImage shot(control->size(), QImage::Format_ARGB32_Premultiplied);
     shot.fill(Qt::transparent);
-    check->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            QCOMPARE(qAlpha(shot.pixel(x, y)), 0);
+    control->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    bool painted = false;
+    for (int y = 0; y < shot.height() && !painted; ++y)
+        for (int x = 0; x < shot.width() && !painted; ++x)
+            painted = qAlpha(shot.pixel(x, y)) != 0;
+    QCOMPARE(painted, drawn);
 }
 
 void TolvaStyleTest::builders()
