@@ -1,4 +1,6 @@
+#include "alertform.h"
 #include "backupapplication.h"
+#include "tolvastyle.h"
 
 #include <QLocale>
 #include <QTranslator>
@@ -7,6 +9,8 @@ int main(int argc, char **argv)
 {
     QTranslator translator;
     auto *application = new BackupApplication(argc, argv);
+    QApplication::setStyle(new tolvastyle);
+    installAlertFormMessages(*application);
     // Without a file for the locale every text stays as written.
     const bool translated =
         translator.load(QLatin1String("tolvaQTbackup_") + QLocale::system().name(),

@@ -1,1 +1,0 @@
-// The image collection starts here.

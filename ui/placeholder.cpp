@@ -1,1 +1,0 @@
-// The screens library starts here.

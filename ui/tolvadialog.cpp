@@ -1,0 +1,264 @@
+#include "tolvadialog.h"
+
+#include "embeddedimages.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+namespace {
+
+enum SkinPiece {
+    Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight,
+    PinLeft, PinRight, Gradient, LogoSmall, LogoWithTitle, SkinPieceCount
+};
+
+const char *const skinImageNames[SkinPieceCount] = {
+    "bordertop.png",   "borderbottom.png", "borderleft.png",   "borderright.png",
+    "topleft.png",     "topright.png",     "bottomleft.png",   "bottomright.png",
+    "pinleft.png",     "pinright.png",     "gradient.png",     "tolvalogosmall.png",
+    "tolvalogosmallwithtitle.png",
+};
+
+// A piece with an alpha channel is blended, any other replaces the pixels.
+void blit(QPainter &painter, int x, int y, const QImage &piece)
+{
+    painter.setCompositionMode(piece.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
+                                                       : QPainter::CompositionMode_Source);
+    painter.drawImage(x, y, piece);
+}
+
+} // namespace
+
+QImage tolvadialog::skinImages[13];
+QPixmap *tolvadialog::normalBackground = nullptr;
+QPixmap *tolvadialog::alertBackground = nullptr;
+bool tolvadialog::imagesLoaded = false;
+QPoint tolvadialog::windowCenter(-1, -1);
+QPointer<tolvadialog> tolvadialog::currentPage;
+
+tolvadialog::tolvadialog(QWidget *parent, const char *name, Qt::WindowFlags f)
+    : QWidget(parent, f | Qt::Window | Qt::FramelessWindowHint)
+{
+    if (name)
+        setObjectName(QString::fromUtf8(name));
+    lastMousePos = QPoint(0, 0);
+    if (!imagesLoaded)
+        loadSkinImages();
+    setAlert(false);
+    // The collection has no icon image, so this leaves the default icon.
+    const QPixmap icon = loadPixmap(QStringLiteral("tolvaIcon.png"));
+    if (!icon.isNull())
+        setWindowIcon(icon);
+}
+
+tolvadialog::~tolvadialog()
+{
+    if (currentPage && currentPage != this && currentPage->isVisible()) {
+        currentPage->setWindowState(currentPage->windowState() | Qt::WindowActive);
+        currentPage->activateWindow();
+    }
+}
+
+void tolvadialog::setScreenFont()
+{
+    // The fixed layouts are made for Verdana 11 at one pixel per point.
+    QFont screenFont = font();
+    screenFont.setFamily(QStringLiteral("Verdana"));
+    screenFont.setPixelSize(11);
+    setFont(screenFont);
+}
+
+void tolvadialog::finishScreen(const QSize &size)
+{
+    resize(size.expandedTo(minimumSizeHint()));
+    // Polished again, with the final geometry, when first shown.
+    setAttribute(Qt::WA_WState_Polished, false);
+}
+
+void tolvadialog::loadSkinImages()
+{
+    for (int i = 0; i < SkinPieceCount; ++i)
+        skinImages[i] = loadImage(QString::fromLatin1(skinImageNames[i]));
+    delete normalBackground;
+    delete alertBackground;
+    normalBackground = new QPixmap;
+    alertBackground = new QPixmap;
+    imagesLoaded = true;
+}
+
+void tolvadialog::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    setWindowTitle(QStringLiteral("Tolva Backup"));
+
+    QPixmap *background = alert ? alertBackground : normalBackground;
+    if (background->isNull() || background->width() != width() || background->height() != height())
+        buildBackground();
+    const QBitmap shape = background->mask();
+    if (!shape.isNull())
+        setMask(shape);
+    QPalette pal = palette();
+    pal.setBrush(QPalette::Window, QBrush(*background));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    if (windowCenter.x() == -1 && windowCenter.y() == -1) {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        windowCenter = QPoint((available.left() + available.right()) / 2,
+                              (available.top() + available.bottom()) / 2);
+    }
+    move(windowCenter.x() - width() / 2, windowCenter.y() - height() / 2);
+    dragging = false;
+
+    if (!alert)
+        currentPage = this;
+}
+
+void tolvadialog::buildBackground()
+{
+    const int w = width();
+    const int h = height();
+    const QImage *skin = skinImages;
+    const QImage &top = skin[Top], &bottom = skin[Bottom], &left = skin[Left], &right = skin[Right];
+    const QImage &topLeft = skin[TopLeft], &topRight = skin[TopRight];
+    const QImage &bottomLeft = skin[BottomLeft], &bottomRight = skin[BottomRight];
+    const QImage &pinLeft = skin[PinLeft], &pinRight = skin[PinRight];
+
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        const QImage inner = skin[Gradient].scaled(w - left.width() - right.width(),
+                                                   h - top.height() - bottom.height(),
+                                                   Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        if (!inner.isNull())
+            blit(painter, left.width(), top.height(), inner);
+
+        for (int x = topLeft.width(); x < w - topRight.width(); x += 2) {
+            blit(painter, x, 0, top);
+            blit(painter, x, h - bottomLeft.height(), bottom);
+        }
+        // A zero step would never end; the skin's left piece is never that small.
+        for (int y = topLeft.height(); left.height() > 0 && y < h - bottomLeft.height();
+             y += left.height()) {
+            blit(painter, 0, y, left);
+            blit(painter, w - topRight.width(), y, right);
+        }
+
+        blit(painter, 0, 0, topLeft);
+        blit(painter, w - topRight.width(), 0, topRight);
+        blit(painter, 0, h - bottomLeft.height(), bottomLeft);
+        blit(painter, w - bottomRight.width(), h - bottomRight.height(), bottomRight);
+
+        blit(painter, 9, 19, pinLeft);
+        blit(painter, 9, h - pinLeft.height() - 19, pinLeft);
+        blit(painter, w - pinRight.width() - 9, 19, pinRight);
+        blit(painter, w - pinRight.width() - 9, h - pinRight.height() - 19, pinRight);
+
+        const QImage &logo = alert ? skin[LogoSmall] : skin[LogoWithTitle];
+        blit(painter, w / 2 - logo.width() / 2, alert ? 10 : 20, logo);
+    }
+
+    QPixmap *background = alert ? alertBackground : normalBackground;
+    *background = QPixmap::fromImage(image);
+    background->setMask(QBitmap::fromImage(image.createHeuristicMask(true)));
+}
+
+void tolvadialog::mousePressEvent(QMouseEvent *e)
+{
+    QWidget::mousePressEvent(e);
+    dragging = true;
+    lastMousePos = e->globalPosition().toPoint();
+}
+
+void tolvadialog::mouseMoveEvent(QMouseEvent *e)
+{
+    QWidget::mouseMoveEvent(e);
+    // The left button alone: no other button and no modifier key.
+    if (!dragging || alert || e->buttons() != Qt::LeftButton || e->modifiers() != Qt::NoModifier)
+        return;
+
+    const QPoint global = e->globalPosition().toPoint();
+    windowCenter += global - lastMousePos;
+    // The window's top stays below the menu bar.
+    if (windowCenter.y() - height() / 2 > 21)
+        lastMousePos.setY(global.y());
+    else
+        windowCenter.setY(height() / 2 + 22);
+    lastMousePos.setX(global.x());
+    move(windowCenter.x() - width() / 2, windowCenter.y() - height() / 2);
+}
+
+void tolvadialog::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        if (alert)
+            reject();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void tolvadialog::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange
+        && metaObject()->indexOfSlot("languageChange()") >= 0)
+        QMetaObject::invokeMethod(this, "languageChange", Qt::DirectConnection);
+}
+
+void tolvadialog::closeEvent(QCloseEvent *e)
+{
+    if (alert && loop) {
+        e->accept();
+        reject();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+void tolvadialog::setAlert(const bool a)
+{
+    alert = a;
+    setWindowModality(a ? Qt::ApplicationModal : Qt::NonModal);
+}
+
+int tolvadialog::exec()
+{
+    result = 0;
+    show();
+    QEventLoop eventLoop;
+    loop = &eventLoop;
+    QPointer<tolvadialog> self(this);
+    eventLoop.exec(QEventLoop::DialogExec);
+    if (!self)
+        return 0;
+    loop = nullptr;
+    return result;
+}
+
+void tolvadialog::accept()
+{
+    done(1);
+}
+
+void tolvadialog::reject()
+{
+    done(0);
+}
+
+void tolvadialog::done(int r)
+{
+    result = r;
+    hide();
+    if (loop)
+        loop->exit(r);
+}
