@@ -37,6 +37,9 @@ void ComputeSourcesSizeThread::stop()
 void ComputeSourcesSizeThread::start()
 {
     wait();
+    // Cleared here rather than in run(): a stop() right after this call must
+    // not be forgotten.
+    stopRequested = false;
     {
         QMutexLocker locker(&receiverLock);
         doneStillToCome = true;
@@ -66,7 +69,6 @@ static quint64 fileSizeWithFork(const QFileInfo &file)
 
 void ComputeSourcesSizeThread::run()
 {
-    stopRequested = false;
     // Keys never change while the pass runs; only sizes do, and only here.
     const QMap<QString, SourceSize> table = application.sources();
     for (auto it = table.cbegin(); it != table.cend() && !stopRequested; ++it) {
