@@ -25,28 +25,22 @@ QByteArray nativePath(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Opens file's path with flags and hands the descriptor to file; false with
-// errno telling why.
-bool openOn(QFile &file, int flags, QIODevice::OpenMode mode)
+// Opens file unbuffered (the copy reads and writes its descriptor itself);
+// false with errno telling why.
+bool openOn(QFile &file, QIODevice::OpenMode mode)
 {
-    int descriptor;
-    do
-        descriptor = ::open(nativePath(file.fileName()).constData(), flags | O_CLOEXEC, 0666);
-    while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0)
-        return false;
-    if (!file.open(descriptor, mode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        errno = EBADF;
-        return false;
-    }
-    return true;
+    errno = 0;
+    if (file.open(mode | QIODevice::Unbuffered))
+        return true;
+    if (errno == 0)
+        errno = EIO;
+    return false;
 }
 
-std::unique_ptr<QFile> openFile(const QString &path, int flags, QIODevice::OpenMode mode)
+std::unique_ptr<QFile> openFile(const QString &path, QIODevice::OpenMode mode)
 {
     auto file = std::make_unique<QFile>(path);
-    if (openOn(*file, flags, mode))
+    if (openOn(*file, mode))
         return file;
     const int errnum = errno;
     file.reset();
@@ -281,7 +275,7 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
     if (bytesTotal != 0)
         postProgress(bytesCopied, fileName);
 
-    sourceFile = openFile(from, O_RDONLY, QIODevice::ReadOnly);
+    sourceFile = openFile(from, QIODevice::ReadOnly);
     if (!sourceFile) {
         recordError(from, QObject::tr("Could not open file for reading: %1").arg(systemErrorText(errno)));
         return;
@@ -295,7 +289,7 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
     }
     ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    destFile = openFile(to, O_WRONLY | O_CREAT | O_TRUNC, QIODevice::WriteOnly);
+    destFile = openFile(to, QIODevice::WriteOnly | QIODevice::Truncate);
     if (!destFile) {
         recordError(from, QObject::tr("Could not open file for writing: %1").arg(systemErrorText(errno)));
         releaseFiles();
@@ -385,8 +379,8 @@ bool copyResourceFork(QFile *source, QFile *dest)
     source->setFileName(Platform::resourceForkPath(sourcePath));
     dest->setFileName(Platform::resourceForkPath(destPath));
 
-    if (!openOn(*source, O_RDONLY, QIODevice::ReadOnly)
-        || !openOn(*dest, O_WRONLY | O_CREAT | O_TRUNC, QIODevice::WriteOnly))
+    if (!openOn(*source, QIODevice::ReadOnly)
+        || !openOn(*dest, QIODevice::WriteOnly | QIODevice::Truncate))
         return false; // copyFile closes whatever is open
     if (!copyStream(source->handle(), dest->handle()) || !syncFile(dest->handle()))
         return false;

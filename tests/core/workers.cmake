@@ -1,0 +1,16 @@
+# The worker threads' tests; "scripts/setup.sh tsan" runs everything labelled
+# workers under ThreadSanitizer.
+
+set(TOLVA_COPY_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/copy-volume")
+tolva_add_loop_volume(copy_volume "${TOLVA_COPY_VOLUME}" 16)
+set(TOLVA_MEASURE_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/measure-volume")
+tolva_add_loop_volume(measure_volume "${TOLVA_MEASURE_VOLUME}" 16)
+
+tolva_add_qtest(tst_filecopythread
+    SOURCES tst_filecopythread.cpp workertesting.h
+    LIBS tolvacore
+    OFFSCREEN NO_DAC_OVERRIDE
+    FIXTURES copy_volume
+    ENVIRONMENT "TOLVA_COPY_VOLUME=${TOLVA_COPY_VOLUME}"
+    LABELS workers
+    TIMEOUT 120)
