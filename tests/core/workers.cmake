@@ -14,3 +14,26 @@ tolva_add_qtest(tst_filecopythread
     ENVIRONMENT "TOLVA_COPY_VOLUME=${TOLVA_COPY_VOLUME}"
     LABELS workers
     TIMEOUT 120)
+
+tolva_add_qtest(tst_sourcessizethread
+    SOURCES tst_sourcessizethread.cpp workertesting.h
+    LIBS tolvacore
+    OFFSCREEN NO_DAC_OVERRIDE
+    LABELS workers
+    TIMEOUT 60)
+
+tolva_add_qtest(tst_preparedeletethread
+    SOURCES tst_preparedeletethread.cpp workertesting.h
+    LIBS tolvacore
+    OFFSCREEN
+    FIXTURES measure_volume
+    ENVIRONMENT "TOLVA_MEASURE_VOLUME=${TOLVA_MEASURE_VOLUME}"
+    LABELS workers
+    TIMEOUT 60)
+
+tolva_add_qtest(tst_filedeletethread
+    SOURCES tst_filedeletethread.cpp workertesting.h
+    LIBS tolvacore
+    OFFSCREEN NO_DAC_OVERRIDE
+    LABELS workers
+    TIMEOUT 60)
