@@ -19,6 +19,14 @@ ComputeSourcesSizeThread::~ComputeSourcesSizeThread()
     stop();
 }
 
+bool ComputeSourcesSizeThread::wait(QDeadlineTimer deadline)
+{
+    const bool ended = QThread::wait(deadline);
+    if (ended)
+        runEnd.observe();
+    return ended;
+}
+
 bool ComputeSourcesSizeThread::setReceiver(QObject *newReceiver)
 {
     QMutexLocker locker(&receiverLock);
@@ -28,8 +36,10 @@ bool ComputeSourcesSizeThread::setReceiver(QObject *newReceiver)
 
 void ComputeSourcesSizeThread::stop()
 {
-    if (!isRunning())
+    if (!isRunning()) {
+        runEnd.observe();
         return;
+    }
     stopRequested = true;
     wait();
 }
@@ -69,6 +79,7 @@ static quint64 fileSizeWithFork(const QFileInfo &file)
 
 void ComputeSourcesSizeThread::run()
 {
+    const RunEnd::Scope ending(runEnd);
     // Keys never change while the pass runs; only sizes do, and only here.
     const QMap<QString, SourceSize> table = application.sources();
     for (auto it = table.cbegin(); it != table.cend() && !stopRequested; ++it) {

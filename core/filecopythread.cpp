@@ -143,6 +143,14 @@ FileCopyThread::~FileCopyThread()
     wait();
 }
 
+bool FileCopyThread::wait(QDeadlineTimer deadline)
+{
+    const bool ended = QThread::wait(deadline);
+    if (ended)
+        runEnd.observe();
+    return ended;
+}
+
 void FileCopyThread::startFor(QObject *newReceiver)
 {
     wait();
@@ -197,6 +205,7 @@ void FileCopyThread::finishRun()
 
 void FileCopyThread::run()
 {
+    const RunEnd::Scope ending(runEnd);
     const QString target = application.targetPath();
     if (!QFileInfo(target).isDir()) {
         recordError(QDir::cleanPath(target), QObject::tr("Target folder is not available"));

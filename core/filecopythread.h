@@ -2,6 +2,7 @@
 
 #include "folderpath.h"
 #include "pausegate.h"
+#include "workertools.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,9 @@ public:
     // Copies one file's data, then its resource fork and catalog information.
     void copyFile(const QString &from, const QString &to);
 
+    // QThread::wait(), after which everything the run wrote is seen.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
 protected:
     void run() override;
 
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<QFile> destFile;
     PauseGate pauseMutex;
     std::atomic<bool> stopRequested{false};
+    RunEnd runEnd;
     FolderPath folderWay; // the source folders the walk is inside
 };
 

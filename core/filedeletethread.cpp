@@ -27,6 +27,14 @@ FileDeleteThread::~FileDeleteThread()
     stop();
 }
 
+bool FileDeleteThread::wait(QDeadlineTimer deadline)
+{
+    const bool ended = QThread::wait(deadline);
+    if (ended)
+        runEnd.observe();
+    return ended;
+}
+
 void FileDeleteThread::startFor(QObject *newReceiver)
 {
     wait();
@@ -57,6 +65,7 @@ void FileDeleteThread::stop()
 
 void FileDeleteThread::run()
 {
+    const RunEnd::Scope ending(runEnd);
     QString target = application.targetPath();
     if (!target.endsWith(QLatin1Char('/')))
         target += QLatin1Char('/');

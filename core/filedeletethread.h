@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pausegate.h"
+#include "workertools.h"
 
 #include <QThread>
 
@@ -35,6 +36,9 @@ public:
     // Removes the folder tree at path; links are removed, never followed.
     void deleteDirectory(const QString &path);
 
+    // QThread::wait(), after which everything the run wrote is seen.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
 protected:
     void run() override;
 
@@ -47,4 +51,5 @@ private:
     quint64 bytesTotal = 0;
     PauseGate pauseMutex;
     std::atomic<bool> stopRequested{false};
+    RunEnd runEnd;
 };

@@ -22,6 +22,14 @@ PrepareDeleteThread::~PrepareDeleteThread()
     stop();
 }
 
+bool PrepareDeleteThread::wait(QDeadlineTimer deadline)
+{
+    const bool ended = QThread::wait(deadline);
+    if (ended)
+        runEnd.observe();
+    return ended;
+}
+
 void PrepareDeleteThread::startFor(QObject *newReceiver)
 {
     wait();
@@ -33,14 +41,17 @@ void PrepareDeleteThread::startFor(QObject *newReceiver)
 
 void PrepareDeleteThread::stop()
 {
-    if (!isRunning())
+    if (!isRunning()) {
+        runEnd.observe();
         return;
+    }
     stopRequested = true;
     wait();
 }
 
 void PrepareDeleteThread::run()
 {
+    const RunEnd::Scope ending(runEnd);
     const quint64 missing = application.neededSpace() - application.freeSpace();
     const QString target = QDir::cleanPath(application.targetPath());
     const QRegularExpression pattern = application.backupFolderRegExp();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workertools.h"
+
 #include <QThread>
 
 #include <atomic>
@@ -25,6 +27,9 @@ public:
     // after a stop.
     void stop();
 
+    // QThread::wait(), after which everything the run wrote is seen.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
 protected:
     void run() override;
 
@@ -32,4 +37,5 @@ private:
     BackupApplication &application;
     std::atomic<QObject *> receiver{nullptr};
     std::atomic<bool> stopRequested{false};
+    RunEnd runEnd;
 };

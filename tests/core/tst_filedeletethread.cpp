@@ -79,6 +79,7 @@ private slots:
         EventRecorder recorder;
         deletion.startFor(&recorder);
         QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
 
         // Files in listing order, ignoring case: a, B/b, c.
         const QStringList paths{old + QStringLiteral("/a"), old + QStringLiteral("/B/b"),
@@ -110,6 +111,7 @@ private slots:
         EventRecorder recorder;
         deletion.startFor(&recorder);
         QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
         QCOMPARE(recorder.events,
                  (EventList{deleteProgress(50, old + QStringLiteral("/a")),
                             deleteProgress(50, deep + QStringLiteral("/stuck")),
@@ -138,6 +140,7 @@ private slots:
         EventRecorder recorder;
         deletion.startFor(&recorder);
         QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
         QCOMPARE(app.deleteErrors(), QStringList());
         QVERIFY(!exists(old));
         QVERIFY(!exists(target + QStringLiteral("2003-05-02-Test-01")));
@@ -177,6 +180,7 @@ private slots:
         } else {
             deletion.resume();
             QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
             QCOMPARE(recorder.events.size(), 22);
             QVERIFY(!exists(old));
         }

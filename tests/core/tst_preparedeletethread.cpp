@@ -144,6 +144,7 @@ private slots:
         EventRecorder recorder;
         measurement.startFor(&recorder);
         QTRY_COMPARE(recorder.count(prepared), 1);
+        measurement.stop();
         QVERIFY(app.deleteCandidates().isEmpty());
     }
 
