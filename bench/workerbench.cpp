@@ -1,8 +1,9 @@
 // Times the copy engine, the sizing walk, the old-backup measurement and the
 // deletion against rsync, cp, du and rm on the same trees, headless.
 //
-//   tolva_bench [scratch parent folder]
+//   tolva_bench [scratch parent folder] [small|large]
 //
+// The second argument runs the pairs on one tree only.
 // The trees go into a temporary folder below the given folder (default: the
 // system's temporary folder), which needs about 4 GiB free. As root the page
 // cache is dropped before every timed run, so that each starts cold.
@@ -70,6 +71,10 @@ bool coldCaches = false;
 
 void dropCaches()
 {
+    if (qEnvironmentVariableIsSet("TOLVA_BENCH_WARM")) {
+        ::sync();
+        return;
+    }
     ::sync();
     const int descriptor = ::open("/proc/sys/vm/drop_caches", O_WRONLY);
     coldCaches = descriptor >= 0 && ::write(descriptor, "3\n", 2) == 2;
@@ -177,6 +182,7 @@ void setSources(BackupApplication &app, const QString &path, quint64 size)
 int main(int argc, char **argv)
 {
     const QString parent = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     QTemporaryDir scratch(parent + QStringLiteral("/tolva-bench-XXXXXX"));
     if (!scratch.isValid()) {
         std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(parent));
@@ -198,11 +204,15 @@ int main(int argc, char **argv)
         QString path;
         qint64 bytes;
     };
-    const QList<Tree> trees{
-        {"small", root + QStringLiteral("/small"), buildSmallTree(root + QStringLiteral("/small"))},
-        {"large", root + QStringLiteral("/large"), buildLargeTree(root + QStringLiteral("/large"))}};
-    std::printf("small: %d files, %.1f MiB; large: %d files, %.1f MiB\n", smallFiles,
-                double(trees[0].bytes) / 1048576, largeFiles, double(trees[1].bytes) / 1048576);
+    QList<Tree> trees;
+    if (only.isEmpty() || only == "small") {
+        trees.append({"small", root + QStringLiteral("/small"), buildSmallTree(root + QStringLiteral("/small"))});
+        std::printf("small: %d files of 1-16 KiB, %.1f MiB\n", smallFiles, double(trees.last().bytes) / 1048576);
+    }
+    if (only.isEmpty() || only == "large") {
+        trees.append({"large", root + QStringLiteral("/large"), buildLargeTree(root + QStringLiteral("/large"))});
+        std::printf("large: %d files, %.1f MiB\n", largeFiles, double(trees.last().bytes) / 1048576);
+    }
     const long baseKiB = residentKiB();
 
     for (const Tree &tree : trees) {
@@ -287,6 +297,6 @@ int main(int argc, char **argv)
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("engine peak memory: %.1f MiB resident (%.1f MiB before the runs)\n",
                 double(usage.ru_maxrss) / 1024, double(baseKiB) / 1024);
-    std::printf("page cache %s before each timed run\n", coldCaches ? "dropped" : "NOT dropped (not root)");
+    std::printf("page cache %s before each timed run\n", coldCaches ? "dropped" : "not dropped");
     return 0;
 }

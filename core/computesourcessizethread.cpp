@@ -68,9 +68,11 @@ void ComputeSourcesSizeThread::postToReceiver(QEvent *event, bool isDone)
         delete event;
 }
 
-static quint64 fileSizeWithFork(const QFileInfo &file)
+static quint64 fileSizeWithFork(const QFileInfo &file, bool mayHaveFork = true)
 {
     quint64 size = quint64(file.size());
+    if (!mayHaveFork)
+        return size;
     const QFileInfo fork(Platform::resourceForkPath(file.filePath()));
     if (fork.exists())
         size += quint64(fork.size());
@@ -116,6 +118,7 @@ void ComputeSourcesSizeThread::addTreeSize(const QString &path, quint64 *sum, Fo
     const FolderPath::Scope scope(way, path);
     if (!scope)
         return;
+    const bool forks = Platform::folderMayHoldForks(path);
     for (const QFileInfo &entry : folderListing(path)) {
         if (!entry.isReadable())
             continue;
@@ -125,7 +128,7 @@ void ComputeSourcesSizeThread::addTreeSize(const QString &path, quint64 *sum, Fo
         } else if (entry.isSymLink() && !isAliasFile(entry.filePath())) {
             continue; // the copy recreates it as a link
         } else {
-            *sum += fileSizeWithFork(entry);
+            *sum += fileSizeWithFork(entry, forks);
         }
     }
 }

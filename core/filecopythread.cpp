@@ -19,6 +19,12 @@ namespace {
 
 constexpr qint64 blockSize = 8192;
 constexpr quint64 blocksPerEvent = 64;
+// Every this many blocks the copy asks for reading ahead and for writing
+// back, so that the disk works while the blocks go through the buffer and
+// the flush at the end of a large file finds most of it written.
+constexpr quint64 blocksPerStep = 1024;
+constexpr off_t stepBytes = off_t(blocksPerStep) * blockSize;
+constexpr off_t readAheadBytes = 4 * stepBytes;
 
 QByteArray nativePath(const QString &path)
 {
@@ -101,6 +107,19 @@ bool copyStream(int from, int to)
     }
 }
 
+// Asks the system to start reading a file that the copy will reach soon, so
+// that its data comes in while the current file is flushed.
+void readSoon(const QFileInfo &entry)
+{
+    if (!entry.isFile() || entry.isSymLink())
+        return;
+    const int descriptor = ::open(nativePath(entry.filePath()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::posix_fadvise(descriptor, 0, readAheadBytes, POSIX_FADV_WILLNEED);
+    ::close(descriptor);
+}
+
 quint64 forkSize(const QString &path)
 {
     struct stat status;
@@ -115,7 +134,14 @@ QString lastComponent(const QString &path)
 }
 
 // A backup restores what was there: the copy gets the source's permission
-// bits and times.
+// bits and times, once nothing more is written to it.
+void keepModeAndTimes(int descriptor, const struct stat &source)
+{
+    ::fchmod(descriptor, source.st_mode & 07777);
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    ::futimens(descriptor, times);
+}
+
 void keepModeAndTimes(const QString &to, const struct stat &source)
 {
     const QByteArray path = nativePath(to);
@@ -229,12 +255,14 @@ void FileCopyThread::run()
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();
         const QFileInfo source(path);
-        if (!source.exists())
+        if (!source.exists()) {
             recordError(path, QObject::tr("Source folder moved or inexistant."));
-        else if (source.isDir())
+        } else if (source.isDir()) {
             copyDirectory(QDir(path), QDir(backupFolder));
-        else
+        } else {
+            forkLookup = true;
             copyFile(path, backupFolder + QLatin1Char('/') + lastComponent(path));
+        }
     }
     finishRun();
 }
@@ -255,7 +283,9 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
     }
 
     const QFileInfoList entries = folderListing(sourcePath);
-    for (const QFileInfo &entry : entries) {
+    const bool forks = Platform::folderMayHoldForks(sourcePath);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QFileInfo &entry = entries[i];
         if (stopRequested)
             return;
         if (!entry.isReadable())
@@ -267,6 +297,9 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
         } else if (entry.isSymLink() && !isAliasFile(entry.filePath())) {
             makeSymlink(symbolicLinkText(entry.filePath()), folder + QLatin1Char('/') + entryName);
         } else {
+            if (i + 1 < entries.size())
+                readSoon(entries[i + 1]);
+            forkLookup = forks;
             copyFile(entry.filePath(), folder + QLatin1Char('/') + entryName);
         }
     }
@@ -297,6 +330,7 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
         return;
     }
     ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(input, 0, readAheadBytes, POSIX_FADV_WILLNEED);
 
     destFile = openFile(to, QIODevice::WriteOnly | QIODevice::Truncate);
     if (!destFile) {
@@ -345,17 +379,25 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
         step.leave();
         offset += quint64(got);
         ++blocks;
+        if (blocks % blocksPerStep == 0) {
+            ::posix_fadvise(input, off_t(offset) + readAheadBytes - stepBytes, stepBytes,
+                            POSIX_FADV_WILLNEED);
+            ::sync_file_range(output, off_t(offset) - stepBytes, stepBytes, SYNC_FILE_RANGE_WRITE);
+        }
         if (blocks % blocksPerEvent == 0 && bytesTotal != 0)
             postProgress(bytesCopied + blocks * quint64(blockSize), fileName);
     }
 
+    const bool withFork = forkLookup && hasResourceFork(from);
+    if (!withFork)
+        keepModeAndTimes(output, status);
     if (!syncFile(output)) {
         fail(QT_TR_NOOP("Could not write file: %1"), errno);
         return;
     }
     bytesCopied += size;
 
-    if (hasResourceFork(from)) {
+    if (withFork) {
         const quint64 fork = forkSize(from);
         bool copied;
         {
@@ -366,9 +408,10 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
             recordError(from, QObject::tr("Error copying file resources. You may have to "
                                           "reformat your destination volume to HFS+."));
         bytesCopied += fork;
+        releaseFiles();
+        keepModeAndTimes(to, status);
     }
     releaseFiles();
-    keepModeAndTimes(to, status);
 }
 
 bool hasResourceFork(const QString &path)

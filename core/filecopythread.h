@@ -64,6 +64,7 @@ private:
     std::atomic<bool> stopRequested{false};
     RunEnd runEnd;
     FolderPath folderWay; // the source folders the walk is inside
+    bool forkLookup = true; // whether the next file may have a resource fork
 };
 
 // True when path names a file (not a folder) whose resource fork is not empty.
