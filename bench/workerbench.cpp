@@ -224,8 +224,8 @@ int main(int argc, char **argv)
         // Copy.
         setSources(app, tree.path, quint64(tree.bytes));
         const double engineCopy = timed([&] {
-            FileCopyThread copy(app);
             Receiver receiver(BackupThreadCopyDoneEvent::eventType);
+            FileCopyThread copy(app);
             receiver.run([&] { copy.startFor(&receiver); });
             copy.wait();
         });
@@ -271,8 +271,8 @@ int main(int argc, char **argv)
         runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree.path, target + engineOld});
         runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree.path, peerOld});
         const double engineMeasure = timed([&] {
-            PrepareDeleteThread measurement(app);
             Receiver receiver(PrepareDeleteDoneEvent::eventType);
+            PrepareDeleteThread measurement(app);
             receiver.run([&] { measurement.startFor(&receiver); });
             measurement.stop();
         });
@@ -281,8 +281,8 @@ int main(int argc, char **argv)
 
         app.deleteCandidates()[engineOld].selected = true;
         const double engineDelete = timed([&] {
-            FileDeleteThread deletion(app);
             Receiver receiver(DeleteDoneEvent::eventType);
+            FileDeleteThread deletion(app);
             receiver.run([&] { deletion.startFor(&receiver); });
             deletion.wait();
         });

@@ -317,20 +317,27 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
     if (bytesTotal != 0)
         postProgress(bytesCopied, fileName);
 
-    sourceFile = openFile(from, QIODevice::ReadOnly);
-    if (!sourceFile) {
-        recordError(from, QObject::tr("Could not open file for reading: %1").arg(systemErrorText(errno)));
-        return;
-    }
-    const int input = sourceFile->handle();
+    // Only regular files hold data of their own. A pipe, a device or a
+    // socket is not read: opening a pipe without writer would never return,
+    // and a device may never end.
     struct stat status;
-    if (::fstat(input, &status) != 0) {
+    if (::stat(nativePath(from).constData(), &status) != 0) {
         recordError(from, QObject::tr("Could not open file for reading: %1").arg(systemErrorText(errno)));
-        releaseFiles();
         return;
     }
-    ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
-    ::posix_fadvise(input, 0, readAheadBytes, POSIX_FADV_WILLNEED);
+    const bool regular = S_ISREG(status.st_mode);
+    int input = -1;
+    if (regular) {
+        sourceFile = openFile(from, QIODevice::ReadOnly);
+        if (!sourceFile || ::fstat(sourceFile->handle(), &status) != 0) {
+            recordError(from, QObject::tr("Could not open file for reading: %1").arg(systemErrorText(errno)));
+            releaseFiles();
+            return;
+        }
+        input = sourceFile->handle();
+        ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
+        ::posix_fadvise(input, 0, readAheadBytes, POSIX_FADV_WILLNEED);
+    }
 
     destFile = openFile(to, QIODevice::WriteOnly | QIODevice::Truncate);
     if (!destFile) {
@@ -348,14 +355,13 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
         ::unlink(nativePath(to).constData());
     };
 
-    // A regular file is copied up to the size it had when opened; anything
-    // else (a pipe, a device) until its end.
-    const bool sized = S_ISREG(status.st_mode);
-    const quint64 size = quint64(status.st_size);
+    // Up to the size the file had when opened: one that grows meanwhile
+    // cannot keep the copy going.
+    const quint64 size = regular ? quint64(status.st_size) : 0;
     quint64 offset = 0;
     quint64 blocks = 0;
     char buffer[blockSize];
-    while (!sized || offset < size) {
+    while (offset < size) {
         PauseGate::Step step(pauseMutex);
         if (stopRequested) {
             releaseFiles(); // the partial copy stays until cancel() removes the folder
@@ -388,7 +394,7 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
             postProgress(bytesCopied + blocks * quint64(blockSize), fileName);
     }
 
-    const bool withFork = forkLookup && hasResourceFork(from);
+    const bool withFork = regular && forkLookup && hasResourceFork(from);
     if (!withFork)
         keepModeAndTimes(output, status);
     if (!syncFile(output)) {

@@ -6,11 +6,10 @@
 #include "filecopythread.h"
 #include "workertools.h"
 
+#include <QEventLoop>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <memory>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/xattr.h>
@@ -19,58 +18,6 @@ namespace {
 
 constexpr qint64 block = 8192;
 const QEvent::Type copyDone = BackupThreadCopyDoneEvent::eventType;
-
-// Feeds a named pipe without end until finish(), so that a copy reading it
-// is certainly in the middle of that file.
-class PipeFeeder
-{
-public:
-    explicit PipeFeeder(const QString &path) : path(QFile::encodeName(path))
-    {
-        if (::mkfifo(this->path.constData(), 0644) == 0)
-            worker = std::thread([this] { feed(); });
-    }
-    ~PipeFeeder()
-    {
-        finish();
-        if (worker.joinable())
-            worker.join();
-    }
-    bool made() const { return worker.joinable(); }
-    void finish() { finished = true; }
-    void join()
-    {
-        finish();
-        if (worker.joinable())
-            worker.join();
-    }
-    quint64 written() const { return bytes; }
-    static QByteArray pattern() { return QByteArray(int(block), 'p'); }
-
-private:
-    void feed()
-    {
-        int descriptor = -1;
-        while (!finished && (descriptor = ::open(path.constData(), O_WRONLY | O_NONBLOCK)) < 0)
-            ::usleep(1000);
-        if (descriptor < 0)
-            return;
-        ::fcntl(descriptor, F_SETFL, 0);
-        const QByteArray data = pattern();
-        while (!finished) {
-            const ssize_t written = ::write(descriptor, data.constData(), size_t(data.size()));
-            if (written <= 0)
-                break; // the reader went away
-            bytes += quint64(written);
-        }
-        ::close(descriptor);
-    }
-
-    QByteArray path;
-    std::atomic<bool> finished{false};
-    std::atomic<quint64> bytes{0};
-    std::thread worker;
-};
 
 void makeRemovable(const QString &path)
 {
@@ -130,7 +77,6 @@ class TestFileCopyThread : public QObject
 private slots:
     void initTestCase()
     {
-        std::signal(SIGPIPE, SIG_IGN);
         app.setBackupFolderName(QStringLiteral("-Test-"));
     }
 
@@ -224,8 +170,8 @@ private slots:
         writeFile(file, size);
         setSourceTable(app, {{file, total}});
 
-        FileCopyThread copy;
         EventRecorder recorder;
+        FileCopyThread copy;
         const QString folder = runCopy(copy, recorder);
         QCOMPARE(recorder.events, expected);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
@@ -264,8 +210,8 @@ private slots:
         makeLink(root + QStringLiteral("/top-real"), root + QStringLiteral("/top"));
 
         setSourceTable(app, {{src, 5000}, {root + QStringLiteral("/top"), 30}});
-        FileCopyThread copy;
         EventRecorder recorder;
+        FileCopyThread copy;
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
@@ -305,8 +251,8 @@ private slots:
         writeFile(src + QStringLiteral("/kept"), 100);
         const QString missing = root + QStringLiteral("/gone");
         setSourceTable(app, {{missing, SourceSize::notComputed}, {src, 100}});
-        FileCopyThread copy;
         EventRecorder recorder;
+        FileCopyThread copy;
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(),
@@ -319,8 +265,8 @@ private slots:
         writeFile(src + QStringLiteral("/kept"), 100);
         setSourceTable(app, {{src, 100}});
         QVERIFY(QDir(target).removeRecursively());
-        FileCopyThread copy;
         EventRecorder recorder;
+        FileCopyThread copy;
         copy.startFor(&recorder);
         QTRY_COMPARE(recorder.count(copyDone), 1);
         copy.cancel();
@@ -343,8 +289,8 @@ private slots:
         writeFile(target + QStringLiteral("other"), 5);
         const QStringList before = tree(target);
 
-        FileCopyThread copy;
         EventRecorder recorder;
+        FileCopyThread copy;
         copy.startFor(&recorder);
         QTRY_COMPARE(recorder.count(copyDone), 1);
         copy.cancel();
@@ -369,8 +315,8 @@ private slots:
             QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0), 0);
 
         setSourceTable(app, {{src, 10}, {top, 10}});
-        FileCopyThread copy;
         EventRecorder recorder;
+        FileCopyThread copy;
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(),
@@ -403,8 +349,8 @@ private slots:
         writeFile(src + QStringLiteral("/zz"), 700, 'z');
 
         setSourceTable(app, {{src, 2000}});
-        FileCopyThread copy;
         EventRecorder recorder;
+        FileCopyThread copy;
         const QString folder = runCopy(copy, recorder);
         const QString copied = folder + QStringLiteral("/src/doc");
 
@@ -432,70 +378,101 @@ private slots:
         QVERIFY(contents(folder + QStringLiteral("/src/zz")) == contents(src + QStringLiteral("/zz")));
     }
 
+    // Starts a copy of a large sparse file and closes the gate from the
+    // receiver as soon as its first block event comes; the file is far too
+    // large for the copy to have finished it by then.
+    QString startPausedMidFile(FileCopyThread &copy, EventRecorder &recorder, qint64 size)
+    {
+        QFile big(src + QStringLiteral("/a-big"));
+        if (!big.open(QIODevice::WriteOnly) || !big.resize(size))
+            return QString();
+        big.close();
+        writeFile(src + QStringLiteral("/b.txt"), 100);
+        setSourceTable(app, {{src, quint64(size)}});
+        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/a-big");
+        QEventLoop loop;
+        recorder.onEvent = [&](const RecordedEvent &) {
+            if (recorder.events.size() == 2) {
+                copy.pause();
+                loop.quit();
+            }
+        };
+        copy.startFor(&recorder);
+        loop.exec();
+        recorder.onEvent = nullptr;
+        return copied;
+    }
+
     void pauseAndResume()
     {
-        PipeFeeder feeder(src + QStringLiteral("/a-stream"));
-        QVERIFY(feeder.made());
-        writeFile(src + QStringLiteral("/b.txt"), 100);
-        setSourceTable(app, {{src, quint64(1) << 40}});
-
-        FileCopyThread copy;
+        const qint64 size = qint64(64) << 20;
         EventRecorder recorder;
-        const QString folder = target + app.nextBackupFolderName();
-        const QString stream = folder + QStringLiteral("/src/a-stream");
-        copy.startFor(&recorder);
-        QTRY_VERIFY(recorder.events.size() >= 2); // the stream's first block event
+        FileCopyThread copy;
+        const QString copied = startPausedMidFile(copy, recorder, size);
+        QVERIFY(!copied.isEmpty());
+        QCOMPARE(recorder.events.value(1), copyProgress(0, QStringLiteral("a-big")));
 
-        copy.pause();
-        const qint64 held = QFileInfo(stream).size();
+        const qint64 held = QFileInfo(copied).size();
+        QVERIFY(held < size);
         QTest::qWait(100);
-        QCOMPARE(QFileInfo(stream).size(), held);
+        QCOMPARE(QFileInfo(copied).size(), held);
         QCOMPARE(recorder.count(copyDone), 0);
-        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/src/b.txt")));
+        QVERIFY(!QFileInfo::exists(QFileInfo(copied).path() + QStringLiteral("/b.txt")));
 
         copy.resume();
-        QTRY_VERIFY(QFileInfo(stream).size() > held);
-        feeder.join();
-        QTRY_COMPARE(recorder.count(copyDone), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(copyDone), 1, 30000);
         copy.wait();
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
-        QCOMPARE(quint64(QFileInfo(stream).size()), feeder.written());
-        QVERIFY(contents(stream).startsWith(PipeFeeder::pattern()));
-        QVERIFY(contents(folder + QStringLiteral("/src/b.txt")) == contents(src + QStringLiteral("/b.txt")));
+        QCOMPARE(QFileInfo(copied).size(), size);
+        QVERIFY(contents(QFileInfo(copied).path() + QStringLiteral("/b.txt")) == contents(src + QStringLiteral("/b.txt")));
     }
 
     void cancelMidFile_data()
     {
-        QTest::addColumn<bool>("pausedFirst");
-        QTest::newRow("cancel after pause") << true;
-        QTest::newRow("cancel while running") << false;
+        QTest::addColumn<bool>("resumedFirst");
+        QTest::newRow("cancel while paused") << false;
+        QTest::newRow("cancel while running") << true;
     }
 
     void cancelMidFile()
     {
-        QFETCH(bool, pausedFirst);
+        QFETCH(bool, resumedFirst);
         makeFolder(target + QStringLiteral("2001-01-01-Test-01/old"));
         writeFile(target + QStringLiteral("2001-01-01-Test-01/old/f"), 100);
         writeFile(target + QStringLiteral("unrelated"), 100);
         const QStringList before = tree(target);
-        PipeFeeder feeder(src + QStringLiteral("/a-stream"));
-        QVERIFY(feeder.made());
-        writeFile(src + QStringLiteral("/b.txt"), 100);
-        setSourceTable(app, {{src, quint64(1) << 40}});
 
-        FileCopyThread copy;
         EventRecorder recorder;
-        copy.startFor(&recorder);
-        QTRY_VERIFY(recorder.events.size() >= 2);
-        if (pausedFirst)
-            copy.pause();
+        FileCopyThread copy;
+        const QString copied = startPausedMidFile(copy, recorder, qint64(1) << 30);
+        QVERIFY(!copied.isEmpty());
+        QVERIFY(QFileInfo(copied).size() < (qint64(1) << 30));
+        if (resumedFirst)
+            copy.resume();
         copy.cancel();
         QCOMPARE(tree(target), before);
-        feeder.join();
         QTRY_COMPARE(recorder.count(copyDone), 1);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+    }
+
+    void specialFiles()
+    {
+        // A named pipe that no one writes to must not hold the copy up.
+        const QByteArray pipe = QFile::encodeName(src + QStringLiteral("/pipe"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0640), 0);
+        writeFile(src + QStringLiteral("/z.txt"), 100);
+        setSourceTable(app, {{src, 100}});
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        const QFileInfo copiedPipe(folder + QStringLiteral("/src/pipe"));
+        QVERIFY(copiedPipe.isFile());
+        QCOMPARE(copiedPipe.size(), qint64(0));
+        QVERIFY(contents(folder + QStringLiteral("/src/z.txt")) == contents(src + QStringLiteral("/z.txt")));
     }
 
     void sourcesChangeDuringCopy()
@@ -513,8 +490,8 @@ private slots:
         setSourceTable(app, {{src, 1000}, {second, 100}});
 
         // The gate is closed before the run starts: it waits at a.bin's first block.
-        FileCopyThread copy;
         EventRecorder recorder;
+        FileCopyThread copy;
         const QString folder = target + app.nextBackupFolderName();
         copy.pause();
         copy.startFor(&recorder);
@@ -552,8 +529,8 @@ private slots:
             writeFile(src + QLatin1Char('/') + names.last(), 4 << 20, char('a' + i));
         }
         setSourceTable(app, {{src, 24 << 20}});
-        FileCopyThread copy;
         EventRecorder recorder;
+        FileCopyThread copy;
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
 

@@ -75,8 +75,8 @@ private slots:
         setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, selected, measured}},
                        {QStringLiteral("2003-05-02-Test-01"), DeleteCandidate{true, false, 10}}});
 
-        FileDeleteThread deletion;
         EventRecorder recorder;
+        FileDeleteThread deletion;
         deletion.startFor(&recorder);
         QTRY_COMPARE(recorder.count(deleted), 1);
         deletion.wait();
@@ -107,8 +107,8 @@ private slots:
         const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(deep).constData(), 0755); });
         setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 200}}});
 
-        FileDeleteThread deletion;
         EventRecorder recorder;
+        FileDeleteThread deletion;
         deletion.startFor(&recorder);
         QTRY_COMPARE(recorder.count(deleted), 1);
         deletion.wait();
@@ -136,8 +136,8 @@ private slots:
         setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 100}},
                        {QStringLiteral("2003-05-02-Test-01"), DeleteCandidate{true, true, 50}}});
 
-        FileDeleteThread deletion;
         EventRecorder recorder;
+        FileDeleteThread deletion;
         deletion.startFor(&recorder);
         QTRY_COMPARE(recorder.count(deleted), 1);
         deletion.wait();
@@ -164,8 +164,8 @@ private slots:
         setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 200}}});
 
         // Closed before the run begins, the gate holds it at its first file.
-        FileDeleteThread deletion;
         EventRecorder recorder;
+        FileDeleteThread deletion;
         deletion.pause();
         deletion.startFor(&recorder);
         QTest::qWait(100);

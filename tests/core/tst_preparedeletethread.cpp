@@ -108,8 +108,8 @@ private slots:
         ::sync();
         setSourceTable(app, {{QStringLiteral("/needed"), app.freeSpace() + shortfall}});
 
-        PrepareDeleteThread measurement;
         EventRecorder recorder;
+        PrepareDeleteThread measurement;
         measurement.startFor(&recorder);
         QTRY_COMPARE(recorder.count(prepared), 1);
         measurement.stop();
@@ -140,8 +140,8 @@ private slots:
         if (!targetExists)
             app.setTargetPath(target + QStringLiteral("missing"));
         setSourceTable(app, {{QStringLiteral("/needed"), 1000}});
-        PrepareDeleteThread measurement;
         EventRecorder recorder;
+        PrepareDeleteThread measurement;
         measurement.startFor(&recorder);
         QTRY_COMPARE(recorder.count(prepared), 1);
         measurement.stop();
@@ -154,8 +154,8 @@ private slots:
         setSourceTable(app, {{QStringLiteral("/needed"), ~quint64(0) >> 1}});
         Platform::setResourceForkPathFunction(&MeasureHold::forkPath);
 
-        PrepareDeleteThread measurement;
         EventRecorder recorder;
+        PrepareDeleteThread measurement;
         measurement.startFor(&recorder);
         MeasureHold::reached().acquire();
         std::thread releaser([] {

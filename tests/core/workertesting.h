@@ -64,6 +64,8 @@ inline RecordedEvent plainEvent(QEvent::Type type)
 }
 
 // Stores (type, percent, file name) of every worker event, in order.
+// Declare it before the thread it watches, so that it outlives the thread:
+// a thread ended by its destructor may still post on its way out.
 class EventRecorder : public QObject
 {
 public:
