@@ -24,7 +24,7 @@ constexpr quint64 blocksPerEvent = 64;
 // the flush at the end of a large file finds most of it written.
 constexpr quint64 blocksPerStep = 1024;
 constexpr off_t stepBytes = off_t(blocksPerStep) * blockSize;
-constexpr off_t readAheadBytes = 4 * stepBytes;
+constexpr off_t readAheadBytes = 16 * stepBytes;
 
 QByteArray nativePath(const QString &path)
 {
