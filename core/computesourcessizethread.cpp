@@ -19,6 +19,14 @@ ComputeSourcesSizeThread::~ComputeSourcesSizeThread()
     stop();
 }
 
+bool ComputeSourcesSizeThread::wait(QDeadlineTimer deadline)
+{
+    const bool ended = QThread::wait(deadline);
+    if (ended)
+        runEnd.observe();
+    return ended;
+}
+
 bool ComputeSourcesSizeThread::setReceiver(QObject *newReceiver)
 {
     QMutexLocker locker(&receiverLock);
@@ -28,8 +36,10 @@ bool ComputeSourcesSizeThread::setReceiver(QObject *newReceiver)
 
 void ComputeSourcesSizeThread::stop()
 {
-    if (!isRunning())
+    if (!isRunning()) {
+        runEnd.observe();
         return;
+    }
     stopRequested = true;
     wait();
 }
@@ -37,6 +47,9 @@ void ComputeSourcesSizeThread::stop()
 void ComputeSourcesSizeThread::start()
 {
     wait();
+    // Cleared here rather than in run(): a stop() right after this call must
+    // not be forgotten.
+    stopRequested = false;
     {
         QMutexLocker locker(&receiverLock);
         doneStillToCome = true;
@@ -55,9 +68,11 @@ void ComputeSourcesSizeThread::postToReceiver(QEvent *event, bool isDone)
         delete event;
 }
 
-static quint64 fileSizeWithFork(const QFileInfo &file)
+static quint64 fileSizeWithFork(const QFileInfo &file, bool mayHaveFork = true)
 {
     quint64 size = quint64(file.size());
+    if (!mayHaveFork)
+        return size;
     const QFileInfo fork(Platform::resourceForkPath(file.filePath()));
     if (fork.exists())
         size += quint64(fork.size());
@@ -66,7 +81,7 @@ static quint64 fileSizeWithFork(const QFileInfo &file)
 
 void ComputeSourcesSizeThread::run()
 {
-    stopRequested = false;
+    const RunEnd::Scope ending(runEnd);
     // Keys never change while the pass runs; only sizes do, and only here.
     const QMap<QString, SourceSize> table = application.sources();
     for (auto it = table.cbegin(); it != table.cend() && !stopRequested; ++it) {
@@ -103,6 +118,7 @@ void ComputeSourcesSizeThread::addTreeSize(const QString &path, quint64 *sum, Fo
     const FolderPath::Scope scope(way, path);
     if (!scope)
         return;
+    const bool forks = Platform::folderMayHoldForks(path);
     for (const QFileInfo &entry : folderListing(path)) {
         if (!entry.isReadable())
             continue;
@@ -112,7 +128,7 @@ void ComputeSourcesSizeThread::addTreeSize(const QString &path, quint64 *sum, Fo
         } else if (entry.isSymLink() && !isAliasFile(entry.filePath())) {
             continue; // the copy recreates it as a link
         } else {
-            *sum += fileSizeWithFork(entry);
+            *sum += fileSizeWithFork(entry, forks);
         }
     }
 }

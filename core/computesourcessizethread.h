@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMutex>
+#include "workertools.h"
+
 #include <QThread>
 
 #include <atomic>
@@ -31,6 +33,9 @@ public:
 
     void addDirectorySize(const QString &path, quint64 *sum);
 
+    // QThread::wait(), after which everything the run wrote is seen.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
 protected:
     void run() override;
 
@@ -41,6 +46,7 @@ private:
     BackupApplication &application;
     std::atomic<QObject *> receiver{nullptr};
     std::atomic<bool> stopRequested{false};
+    RunEnd runEnd;
     QMutex receiverLock;         // a post and a change of receiver are one step
     bool doneStillToCome = false; // guarded by receiverLock
 };

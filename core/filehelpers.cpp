@@ -51,6 +51,7 @@ static quint64 treeSize(const QString &path, FolderPath &way)
     if (!scope)
         return 0;
     quint64 sum = 0;
+    const bool forks = Platform::folderMayHoldForks(path);
     for (const QFileInfo &entry : folderListing(path)) {
         if (isDotEntry(entry))
             continue;
@@ -58,6 +59,8 @@ static quint64 treeSize(const QString &path, FolderPath &way)
             sum += treeSize(entry.filePath(), way);
         } else {
             sum += quint64(entry.size());
+            if (!forks)
+                continue;
             const QFileInfo fork(Platform::resourceForkPath(entry.filePath()));
             if (fork.exists())
                 sum += quint64(fork.size());

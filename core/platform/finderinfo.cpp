@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 
 namespace Platform {
@@ -22,6 +23,17 @@ QString resourceForkPath(const QString &filePath)
 void setResourceForkPathFunction(ResourceForkPathFunction function)
 {
     forkPathFunction = function ? function : forkBesideFile;
+}
+
+bool folderMayHoldForks(const QString &folderPath)
+{
+    if (forkPathFunction != forkBesideFile)
+        return true;
+    constexpr long hfsPlusMagic = 0x482b;
+    struct statfs volume;
+    if (::statfs(QFile::encodeName(folderPath).constData(), &volume) != 0)
+        return true; // cannot tell: look beside each file
+    return volume.f_type == hfsPlusMagic;
 }
 
 QByteArray finderInfoAttribute()

@@ -10,6 +10,11 @@ namespace Platform {
 
 QString resourceForkPath(const QString &filePath);
 
+// False when no file directly in the folder at folderPath can have a
+// resource fork (real fork paths on a file system other than HFS+), so that
+// walks need not look for one beside every file.
+bool folderMayHoldForks(const QString &folderPath);
+
 // The full extended-attribute name of the Finder information.
 QByteArray finderInfoAttribute();
 

@@ -1,0 +1,302 @@
+// Times the copy engine, the sizing walk, the old-backup measurement and the
+// deletion against rsync, cp, du and rm on the same trees, headless.
+//
+//   tolva_bench [scratch parent folder] [small|large]
+//
+// The second argument runs the pairs on one tree only.
+// The trees go into a temporary folder below the given folder (default: the
+// system's temporary folder), which needs about 4 GiB free. As root the page
+// cache is dropped before every timed run, so that each starts cold.
+
+#include "backupapplication.h"
+#include "computesourcessizethread.h"
+#include "events.h"
+#include "filecopythread.h"
+#include "filedeletethread.h"
+#include "preparedeletethread.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int smallFiles = 20000;
+constexpr int largeFiles = 4;
+constexpr qint64 largeFileSize = qint64(256) << 20;
+
+// Ends a local event loop when the worker's done event arrives, as a page's
+// event() would, and counts what came before.
+class Receiver : public QObject
+{
+public:
+    explicit Receiver(QEvent::Type done) : done(done) {}
+    int run(const std::function<void()> &start)
+    {
+        events = 0;
+        start();
+        loop.exec();
+        return events;
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() <= QEvent::User || e->type() > QEvent::User + 12)
+            return QObject::event(e);
+        ++events;
+        if (e->type() == done)
+            loop.quit();
+        return true;
+    }
+
+private:
+    QEvent::Type done;
+    QEventLoop loop;
+    int events = 0;
+};
+
+bool coldCaches = false;
+
+void dropCaches()
+{
+    if (qEnvironmentVariableIsSet("TOLVA_BENCH_WARM")) {
+        ::sync();
+        return;
+    }
+    ::sync();
+    const int descriptor = ::open("/proc/sys/vm/drop_caches", O_WRONLY);
+    coldCaches = descriptor >= 0 && ::write(descriptor, "3\n", 2) == 2;
+    if (descriptor >= 0)
+        ::close(descriptor);
+}
+
+double timed(const std::function<void()> &work)
+{
+    dropCaches();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
+}
+
+void removeTree(const QString &path)
+{
+    runTool(QStringLiteral("rm"), {QStringLiteral("-rf"), path});
+}
+
+void writeRandomFile(const QString &path, qint64 size, std::mt19937_64 &random)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (qint64 left = size; left > 0;) {
+        auto *words = reinterpret_cast<quint64 *>(chunk.data());
+        for (size_t i = 0; i < size_t(chunk.size()) / sizeof(quint64); ++i)
+            words[i] = random();
+        const qint64 part = qMin<qint64>(left, chunk.size());
+        file.write(chunk.constData(), part);
+        left -= part;
+    }
+}
+
+// 20 folders of 10 folders of 100 files of 1 to 16 KiB.
+qint64 buildSmallTree(const QString &root)
+{
+    std::mt19937_64 random(1);
+    std::uniform_int_distribution<qint64> sizes(1024, 16384);
+    qint64 total = 0;
+    for (int i = 0; i < smallFiles; ++i) {
+        const QString folder = root + QStringLiteral("/d%1/e%2").arg(i / 1000, 2, 10, QLatin1Char('0')).arg(i / 100 % 10);
+        if (i % 100 == 0)
+            QDir().mkpath(folder);
+        const qint64 size = sizes(random);
+        writeRandomFile(folder + QStringLiteral("/f%1.dat").arg(i % 100), size, random);
+        total += size;
+    }
+    return total;
+}
+
+qint64 buildLargeTree(const QString &root)
+{
+    std::mt19937_64 random(2);
+    QDir().mkpath(root);
+    for (int i = 0; i < largeFiles; ++i)
+        writeRandomFile(root + QStringLiteral("/large%1.bin").arg(i), largeFileSize, random);
+    return largeFiles * largeFileSize;
+}
+
+void report(const char *what, const char *peer, double engine, double other)
+{
+    std::printf("%-28s engine %8.2f s   %-18s %8.2f s   ratio %5.2f\n", what, engine, peer, other,
+                engine / other);
+    std::fflush(stdout);
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+void setSources(BackupApplication &app, const QString &path, quint64 size)
+{
+    for (const QString &old : app.sources().keys())
+        app.removeSource(old);
+    app.sourcesSizeThread().wait();
+    app.setSourceSize(path, size);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString parent = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    QTemporaryDir scratch(parent + QStringLiteral("/tolva-bench-XXXXXX"));
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(parent));
+        return 1;
+    }
+    const QString root = scratch.path();
+    // The application object writes its settings when it goes: keep them here.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BackupApplication app(argc, argv);
+    app.setBackupFolderName(QStringLiteral("-Bench-"));
+
+    std::printf("building the trees in %s\n", qPrintable(root));
+    std::fflush(stdout);
+    struct Tree
+    {
+        const char *name;
+        QString path;
+        qint64 bytes;
+    };
+    QList<Tree> trees;
+    if (only.isEmpty() || only == "small") {
+        trees.append({"small", root + QStringLiteral("/small"), buildSmallTree(root + QStringLiteral("/small"))});
+        std::printf("small: %d files of 1-16 KiB, %.1f MiB\n", smallFiles, double(trees.last().bytes) / 1048576);
+    }
+    if (only.isEmpty() || only == "large") {
+        trees.append({"large", root + QStringLiteral("/large"), buildLargeTree(root + QStringLiteral("/large"))});
+        std::printf("large: %d files, %.1f MiB\n", largeFiles, double(trees.last().bytes) / 1048576);
+    }
+    const long baseKiB = residentKiB();
+
+    for (const Tree &tree : trees) {
+        const QString target = root + QStringLiteral("/target-") + QLatin1String(tree.name) + QLatin1Char('/');
+        QDir().mkpath(target);
+        app.setTargetPath(target);
+        const QByteArray label = QByteArray(tree.name);
+
+        // Copy.
+        setSources(app, tree.path, quint64(tree.bytes));
+        const double engineCopy = timed([&] {
+            Receiver receiver(BackupThreadCopyDoneEvent::eventType);
+            FileCopyThread copy(app);
+            receiver.run([&] { copy.startFor(&receiver); });
+            copy.wait();
+        });
+        if (!app.copyErrors().isEmpty())
+            std::fprintf(stderr, "the copy reported %d errors\n", int(app.copyErrors().size()));
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        const double rsyncCopy = timed([&] {
+            runTool(QStringLiteral("rsync"), {QStringLiteral("-a"), QStringLiteral("--fsync"), tree.path, target});
+        });
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        const double cpCopy = timed([&] {
+            runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree.path, target});
+            runTool(QStringLiteral("sync"), {});
+        });
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        report("copy " + label, "rsync -a --fsync", engineCopy, rsyncCopy);
+        report("copy " + label, "cp -a + sync", engineCopy, cpCopy);
+
+        // Sizing.
+        setSources(app, tree.path, SourceSize::notComputed);
+        const double engineSizing = timed([&] {
+            ComputeSourcesSizeThread &sizing = app.sourcesSizeThread();
+            Receiver receiver(SourceSizeDoneEvent::eventType);
+            receiver.run([&] {
+                sizing.setReceiver(&receiver);
+                sizing.start();
+            });
+            sizing.wait();
+            sizing.setReceiver(nullptr);
+        });
+        if (app.sources().value(tree.path).size != quint64(tree.bytes))
+            std::fprintf(stderr, "the sizing found %llu bytes\n",
+                         static_cast<unsigned long long>(app.sources().value(tree.path).size));
+        const double duSizing = timed([&] { runTool(QStringLiteral("du"), {QStringLiteral("-sb"), tree.path}); });
+        report("sizing " + label, "du -sb", engineSizing, duSizing);
+
+        // Measurement and deletion of two old backups holding the tree.
+        const QString engineOld = QStringLiteral("2001-01-01-Bench-01");
+        const QString peerOld = target + QStringLiteral("2001-01-02-Other-01");
+        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree.path, target + engineOld});
+        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree.path, peerOld});
+        const double engineMeasure = timed([&] {
+            Receiver receiver(PrepareDeleteDoneEvent::eventType);
+            PrepareDeleteThread measurement(app);
+            receiver.run([&] { measurement.startFor(&receiver); });
+            measurement.stop();
+        });
+        const double duMeasure = timed([&] { runTool(QStringLiteral("du"), {QStringLiteral("-sb"), peerOld}); });
+        report("measurement " + label, "du -sb", engineMeasure, duMeasure);
+
+        app.deleteCandidates()[engineOld].selected = true;
+        const double engineDelete = timed([&] {
+            Receiver receiver(DeleteDoneEvent::eventType);
+            FileDeleteThread deletion(app);
+            receiver.run([&] { deletion.startFor(&receiver); });
+            deletion.wait();
+        });
+        if (!app.deleteErrors().isEmpty() || QFileInfo::exists(target + engineOld))
+            std::fprintf(stderr, "the deletion left %d items\n", int(app.deleteErrors().size()));
+        const double rmDelete = timed([&] { removeTree(peerOld); });
+        report("deletion " + label, "rm -rf", engineDelete, rmDelete);
+        QDir(target).removeRecursively();
+    }
+
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("engine peak memory: %.1f MiB resident (%.1f MiB before the runs)\n",
+                double(usage.ru_maxrss) / 1024, double(baseKiB) / 1024);
+    std::printf("page cache %s before each timed run\n", coldCaches ? "dropped" : "not dropped");
+    return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "folderpath.h"
+#include "pausegate.h"
+#include "workertools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+class BackupApplication;
+
+// Makes one backup: creates the next dated backup folder in the target
+// folder and copies every source into it, telling its page how far it got.
+// Per-item failures go into the application's copy-error table.
+class FileCopyThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit FileCopyThread(BackupApplication &application);
+    FileCopyThread();
+    ~FileCopyThread() override;
+
+    // Starts a run that reports to receiver.
+    void startFor(QObject *receiver);
+
+    // Closes the pause gate; returns once no block is being copied. The run
+    // then waits at its next block until resume() or cancel().
+    void pause();
+    void resume();
+
+    // Stops the run, waits for its end and removes the backup folder it made.
+    void cancel();
+
+    // Copies source into a new folder of the same name inside parent.
+    void copyDirectory(QDir source, QDir parent);
+    // Copies one file's data, then its resource fork and catalog information.
+    void copyFile(const QString &from, const QString &to);
+
+    // QThread::wait(), after which everything the run wrote is seen.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
+protected:
+    void run() override;
+
+private:
+    void finishRun();
+    void postProgress(quint64 done, const QString &fileName);
+    void releaseFiles();
+    void recordError(const QString &key, const QString &message);
+
+    BackupApplication &application;
+    std::atomic<QObject *> receiver{nullptr};
+    quint64 bytesCopied = 0;
+    quint64 bytesTotal = 0;
+    QString destFolderName;
+    std::unique_ptr<QFile> sourceFile;
+    std::unique_ptr<QFile> destFile;
+    PauseGate pauseMutex;
+    std::atomic<bool> stopRequested{false};
+    RunEnd runEnd;
+    FolderPath folderWay; // the source folders the walk is inside
+    bool forkLookup = true; // whether the next file may have a resource fork
+};
+
+// True when path names a file (not a folder) whose resource fork is not empty.
+bool hasResourceFork(const QString &path);
+
+// Copies the resource fork and the catalog information (permissions, Finder
+// information) of source's file to dest's file. Works on the two files that
+// copyFile opened and leaves them named after their fork paths.
+bool copyResourceFork(QFile *source, QFile *dest);

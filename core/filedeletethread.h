@@ -1,0 +1,55 @@
+#pragma once
+
+#include "pausegate.h"
+#include "workertools.h"
+
+#include <QThread>
+
+#include <atomic>
+
+class BackupApplication;
+
+// Removes the old backup folders selected in the candidate table, file by
+// file, telling its page each file it tried; paths that would not go are
+// collected in the application's delete-error list.
+class FileDeleteThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit FileDeleteThread(BackupApplication &application);
+    FileDeleteThread();
+    ~FileDeleteThread() override;
+
+    // Empties the delete-error list and starts a run that reports to receiver.
+    void startFor(QObject *receiver);
+
+    // Closes the pause gate; returns once no file is being removed. The run
+    // then waits before its next file until resume() or stop().
+    void pause();
+    void resume();
+
+    // Ends the run (opening a gate held through pause()) and waits for it.
+    // Nothing is posted after a stop; nothing removed comes back.
+    void stop();
+
+    // Removes the folder tree at path; links are removed, never followed.
+    void deleteDirectory(const QString &path);
+
+    // QThread::wait(), after which everything the run wrote is seen.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
+protected:
+    void run() override;
+
+private:
+    bool removeEntry(const QString &path);
+
+    BackupApplication &application;
+    std::atomic<QObject *> receiver{nullptr};
+    quint64 bytesDeleted = 0;
+    quint64 bytesTotal = 0;
+    PauseGate pauseMutex;
+    std::atomic<bool> stopRequested{false};
+    RunEnd runEnd;
+};

@@ -1,0 +1,77 @@
+#include "preparedeletethread.h"
+
+#include "backupapplication.h"
+#include "events.h"
+#include "filehelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+PrepareDeleteThread::PrepareDeleteThread(BackupApplication &application)
+    : application(application)
+{
+}
+
+PrepareDeleteThread::PrepareDeleteThread()
+    : PrepareDeleteThread(*BackupApplication::instance())
+{
+}
+
+PrepareDeleteThread::~PrepareDeleteThread()
+{
+    stop();
+}
+
+bool PrepareDeleteThread::wait(QDeadlineTimer deadline)
+{
+    const bool ended = QThread::wait(deadline);
+    if (ended)
+        runEnd.observe();
+    return ended;
+}
+
+void PrepareDeleteThread::startFor(QObject *newReceiver)
+{
+    wait();
+    receiver = newReceiver;
+    application.deleteCandidates().clear();
+    stopRequested = false; // here, so that a stop right after this call counts
+    start();
+}
+
+void PrepareDeleteThread::stop()
+{
+    if (!isRunning()) {
+        runEnd.observe();
+        return;
+    }
+    stopRequested = true;
+    wait();
+}
+
+void PrepareDeleteThread::run()
+{
+    const RunEnd::Scope ending(runEnd);
+    const quint64 missing = application.neededSpace() - application.freeSpace();
+    const QString target = QDir::cleanPath(application.targetPath());
+    const QRegularExpression pattern = application.backupFolderRegExp();
+    QMap<QString, DeleteCandidate> &candidates = application.deleteCandidates();
+
+    // Backup names begin with their date, so this order is oldest first.
+    const QStringList names = QDir(target).entryList(QDir::Dirs | QDir::Files | QDir::Drives,
+                                                     QDir::Name | QDir::IgnoreCase);
+    quint64 sum = 0;
+    for (const QString &name : names) {
+        if (stopRequested)
+            return;
+        if (!pattern.match(name).hasMatch())
+            continue;
+        const quint64 size = directorySize(target + QLatin1Char('/') + name);
+        DeleteCandidate &candidate = candidates[name];
+        candidate.proposed = candidate.selected = qint64(missing) > qint64(sum);
+        candidate.size = size;
+        sum += size;
+    }
+    if (!stopRequested)
+        QCoreApplication::postEvent(receiver.load(), new PrepareDeleteDoneEvent);
+}

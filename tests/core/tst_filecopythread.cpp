@@ -1,0 +1,558 @@
+// The copy engine on real trees: its events, what it copies and how, its
+// error table, pausing and cancelling, and a target volume that fills up.
+
+#include "workertesting.h"
+
+#include "filecopythread.h"
+#include "workertools.h"
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/xattr.h>
+
+namespace {
+
+constexpr qint64 block = 8192;
+const QEvent::Type copyDone = BackupThreadCopyDoneEvent::eventType;
+
+void makeRemovable(const QString &path)
+{
+    ::chmod(QFile::encodeName(path).constData(), 0700);
+    const QFileInfo self(path);
+    if (!self.isDir() || self.isSymLink())
+        return;
+    for (const QFileInfo &entry :
+         QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (entry.isDir() && !entry.isSymLink())
+            makeRemovable(entry.filePath());
+    }
+}
+
+QStringList tree(const QString &root)
+{
+    QStringList names;
+    for (const QFileInfo &entry :
+         QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name)) {
+        names << entry.fileName() + (entry.isSymLink() ? QStringLiteral("@") : QString());
+        if (entry.isDir() && !entry.isSymLink()) {
+            for (const QString &inner : tree(entry.filePath()))
+                names << entry.fileName() + QLatin1Char('/') + inner;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+class TestFileCopyThread : public QObject
+{
+    Q_OBJECT
+
+    BackupApplication &app = *BackupApplication::instance();
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString root, src, target;
+
+    // Runs a whole copy and returns the backup folder's path.
+    QString runCopy(FileCopyThread &copy, EventRecorder &recorder)
+    {
+        const QString folder = target + app.nextBackupFolderName();
+        copy.startFor(&recorder);
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(recorder.count(copyDone), 1, 30000); }();
+        copy.wait();
+        return folder;
+    }
+
+    void checkDoneIsLast(const EventRecorder &recorder)
+    {
+        QVERIFY(!recorder.events.isEmpty());
+        QCOMPARE(recorder.events.last().type, int(copyDone));
+        QCOMPARE(recorder.count(copyDone), 1);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        app.setBackupFolderName(QStringLiteral("-Test-"));
+    }
+
+    void init()
+    {
+        scratch = std::make_unique<QTemporaryDir>();
+        QVERIFY(scratch->isValid());
+        root = scratch->path();
+        src = root + QStringLiteral("/src");
+        target = root + QStringLiteral("/target/");
+        makeFolder(src);
+        makeFolder(target);
+        makeFolder(root + QStringLiteral("/forks"));
+        app.setTargetPath(target);
+        SidecarForks::install(root + QStringLiteral("/forks"), {src});
+        setSourceTable(app, {});
+    }
+
+    void cleanup()
+    {
+        makeRemovable(root);
+        scratch.reset();
+    }
+
+    void percentArithmetic_data()
+    {
+        QTest::addColumn<quint64>("done");
+        QTest::addColumn<quint64>("total");
+        QTest::addColumn<int>("percent");
+        const quint64 gib = quint64(1) << 30;
+        QTest::newRow("truncated") << quint64(999) << quint64(1000) << 99;
+        QTest::newRow("past 2 GiB") << 3 * gib << 4 * gib << 75;
+        QTest::newRow("past 4 GiB, not clamped") << 5 * gib << 4 * gib << 125;
+        QTest::newRow("numerator past 2^32") << 40 * gib << 80 * gib << 50;
+        QTest::newRow("total not computed") << quint64(5) << ~quint64(0) << -500;
+        QTest::newRow("negative total") << quint64(5) << ~quint64(1) << -250;
+        QTest::newRow("product wraps") << (quint64(1) << 62) << (quint64(1) << 62) << 0;
+        QTest::newRow("low 32 bits kept") << (quint64(1) << 40) << quint64(1) << 0;
+        QTest::newRow("most negative over -1") << (quint64(1) << 61) << ~quint64(0) << 0;
+    }
+
+    void percentArithmetic()
+    {
+        QFETCH(quint64, done);
+        QFETCH(quint64, total);
+        QFETCH(int, percent);
+        QCOMPARE(progressPercent(done, total), percent);
+    }
+
+    void blockEvents_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<quint64>("total");
+        QTest::addColumn<EventList>("expected");
+        const QString n = QStringLiteral("data.bin");
+        const RecordedEvent done = plainEvent(copyDone);
+        QTest::newRow("empty file, total 0") << qint64(0) << quint64(0) << EventList{done};
+        QTest::newRow("empty file") << qint64(0) << quint64(10) << EventList{copyProgress(0, n), done};
+        QTest::newRow("63 blocks") << 63 * block << quint64(63 * block)
+                                   << EventList{copyProgress(0, n), done};
+        QTest::newRow("64 blocks") << 64 * block << quint64(64 * block)
+                                   << EventList{copyProgress(0, n), copyProgress(100, n), done};
+        QTest::newRow("128 blocks")
+            << 128 * block << quint64(128 * block)
+            << EventList{copyProgress(0, n), copyProgress(50, n), copyProgress(100, n), done};
+        QTest::newRow("128 blocks and a byte")
+            << 128 * block + 1 << quint64(128 * block + 1)
+            << EventList{copyProgress(0, n), copyProgress(49, n), copyProgress(99, n), done};
+        QTest::newRow("total 0") << 64 * block << quint64(0) << EventList{done};
+        QTest::newRow("total out of date")
+            << 128 * block << quint64(64 * block)
+            << EventList{copyProgress(0, n), copyProgress(100, n), copyProgress(200, n), done};
+        QTest::newRow("total not computed")
+            << 64 * block << ~quint64(0)
+            << EventList{copyProgress(0, n), copyProgress(-52428800, n), done};
+
+        // 5120 blocks: 100 times the bytes copied passes 32 bits long before the end.
+        EventList many{copyProgress(0, n)};
+        for (int k = 1; k <= 80; ++k)
+            many << copyProgress(k * 5 / 4, n);
+        many << done;
+        QTest::newRow("40 MiB") << 5120 * block << quint64(5120 * block) << many;
+    }
+
+    void blockEvents()
+    {
+        QFETCH(qint64, size);
+        QFETCH(quint64, total);
+        QFETCH(EventList, expected);
+        const QString file = src + QStringLiteral("/data.bin");
+        writeFile(file, size);
+        setSourceTable(app, {{file, total}});
+
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        QCOMPARE(recorder.events, expected);
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(QFileInfo(folder + QStringLiteral("/data.bin")).size(), size);
+        QVERIFY(contents(folder + QStringLiteral("/data.bin")) == contents(file));
+    }
+
+    void copiesTree()
+    {
+        // src/a.txt, src/sub/b.bin, links of every kind, an alias file.
+        const QString outside = root + QStringLiteral("/outside");
+        makeFolder(outside);
+        writeFile(outside + QStringLiteral("/o.txt"), 10, 'o');
+        makeFolder(src + QStringLiteral("/sub"));
+        writeFile(src + QStringLiteral("/a.txt"), 1000);
+        writeFile(src + QStringLiteral("/sub/b.bin"), 3 * block + 5, 'b');
+        writeFile(src + QStringLiteral("/.hidden"), 7, 'h');
+        makeLink(QStringLiteral("a.txt"), src + QStringLiteral("/link-file"));
+        makeLink(QStringLiteral("../outside"), src + QStringLiteral("/link-dir"));
+        makeLink(QStringLiteral("missing"), src + QStringLiteral("/broken"));
+        makeLink(QStringLiteral("."), src + QStringLiteral("/self"));
+        makeLink(QStringLiteral(".."), src + QStringLiteral("/sub/back"));
+        writeFile(root + QStringLiteral("/aliased"), 20, 'z');
+        QByteArray aliasInfo(32, '\0');
+        aliasInfo[8] = char(0x80);
+        QVERIFY(Platform::writeFinderInfo(root + QStringLiteral("/aliased"), aliasInfo));
+        makeLink(root + QStringLiteral("/aliased"), src + QStringLiteral("/alias"));
+
+        const QByteArray a = QFile::encodeName(src + QStringLiteral("/a.txt"));
+        QCOMPARE(::chmod(a.constData(), 0640), 0);
+        const struct timespec times[2] = {{1000000000, 0}, {1000000123, 456}};
+        QCOMPARE(::utimensat(AT_FDCWD, a.constData(), times, 0), 0);
+
+        // A top-level link to a file is copied as the file it leads to.
+        writeFile(root + QStringLiteral("/top-real"), 30, 't');
+        makeLink(root + QStringLiteral("/top-real"), root + QStringLiteral("/top"));
+
+        setSourceTable(app, {{src, 5000}, {root + QStringLiteral("/top"), 30}});
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+
+        QCOMPARE(tree(folder),
+                 QStringList({QStringLiteral("src"), QStringLiteral("src/.hidden"),
+                              QStringLiteral("src/a.txt"), QStringLiteral("src/alias"),
+                              QStringLiteral("src/link-dir"), QStringLiteral("src/link-dir/o.txt"),
+                              QStringLiteral("src/link-file@"), QStringLiteral("src/sub"),
+                              QStringLiteral("src/sub/b.bin"), QStringLiteral("top")}));
+        const QString copied = folder + QStringLiteral("/src");
+        QCOMPARE(symbolicLinkText(copied + QStringLiteral("/link-file")), QStringLiteral("a.txt"));
+        QVERIFY(contents(copied + QStringLiteral("/sub/b.bin")) == contents(src + QStringLiteral("/sub/b.bin")));
+        QVERIFY(contents(copied + QStringLiteral("/link-dir/o.txt")) == contents(outside + QStringLiteral("/o.txt")));
+        QVERIFY(contents(copied + QStringLiteral("/alias")) == contents(root + QStringLiteral("/aliased")));
+        QVERIFY(contents(folder + QStringLiteral("/top")) == contents(root + QStringLiteral("/top-real")));
+
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(copied + QStringLiteral("/a.txt")).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0640));
+        QCOMPARE(qint64(status.st_mtim.tv_sec), qint64(1000000123));
+        QCOMPARE(qint64(status.st_mtim.tv_nsec), qint64(456));
+
+        // Events name each file at its start, in walk order.
+        QStringList started;
+        for (const RecordedEvent &event : recorder.events) {
+            if (event.type == BackupThreadCopyAdvanceEvent::eventType)
+                started << event.fileName;
+        }
+        QCOMPARE(started, QStringList({QStringLiteral(".hidden"), QStringLiteral("a.txt"),
+                                       QStringLiteral("alias"), QStringLiteral("o.txt"),
+                                       QStringLiteral("b.bin"), QStringLiteral("top")}));
+    }
+
+    void missingSource()
+    {
+        writeFile(src + QStringLiteral("/kept"), 100);
+        const QString missing = root + QStringLiteral("/gone");
+        setSourceTable(app, {{missing, SourceSize::notComputed}, {src, 100}});
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(),
+                 (QMap<QString, QString>{{missing, QStringLiteral("Source folder moved or inexistant.")}}));
+        QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/kept")}));
+    }
+
+    void targetVanished()
+    {
+        writeFile(src + QStringLiteral("/kept"), 100);
+        setSourceTable(app, {{src, 100}});
+        QVERIFY(QDir(target).removeRecursively());
+        EventRecorder recorder;
+        FileCopyThread copy;
+        copy.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(copyDone), 1);
+        copy.cancel();
+        QCOMPARE(recorder.events, EventList{plainEvent(copyDone)});
+        QCOMPARE(app.copyErrors(),
+                 (QMap<QString, QString>{{root + QStringLiteral("/target"),
+                                          QStringLiteral("Target folder is not available")}}));
+        QVERIFY(!QFileInfo::exists(target));
+    }
+
+    void backupFolderNotCreated()
+    {
+        // The name part holds "/" and the folder it would reach into exists:
+        // still no backup, and a cancel afterwards removes nothing.
+        writeFile(src + QStringLiteral("/kept"), 100);
+        setSourceTable(app, {{src, 100}});
+        app.setBackupFolderName(QStringLiteral("-a/b-"));
+        const QString name = app.nextBackupFolderName();
+        makeFolder(target + name.left(name.indexOf(QLatin1Char('/'))));
+        writeFile(target + QStringLiteral("other"), 5);
+        const QStringList before = tree(target);
+
+        EventRecorder recorder;
+        FileCopyThread copy;
+        copy.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(copyDone), 1);
+        copy.cancel();
+        app.setBackupFolderName(QStringLiteral("-Test-"));
+        QCOMPARE(recorder.events, EventList{plainEvent(copyDone)});
+        QCOMPARE(app.copyErrors(),
+                 (QMap<QString, QString>{{name, QStringLiteral("Target folder creation failed")}}));
+        QCOMPARE(tree(target), before);
+    }
+
+    void unreadableEntries()
+    {
+        if (!permissionsApply(root))
+            QSKIP("this process reads past file permissions (root with DAC override)");
+        const QString top = root + QStringLiteral("/secret");
+        writeFile(top, 10);
+        writeFile(src + QStringLiteral("/inner-secret"), 10);
+        writeFile(src + QStringLiteral("/readable"), 10);
+        makeFolder(src + QStringLiteral("/closed"));
+        writeFile(src + QStringLiteral("/closed/x"), 10);
+        for (const QString &path : {top, src + QStringLiteral("/inner-secret"), src + QStringLiteral("/closed")})
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0), 0);
+
+        setSourceTable(app, {{src, 10}, {top, 10}});
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(),
+                 (QMap<QString, QString>{
+                     {top, QStringLiteral("Could not open file for reading: Permission denied")}}));
+        QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/readable")}));
+    }
+
+    void forkRoad_data()
+    {
+        QTest::addColumn<bool>("targetHoldsForks");
+        QTest::newRow("target with forks") << true;
+        QTest::newRow("plain ext4 target") << false;
+    }
+
+    void forkRoad()
+    {
+        QFETCH(bool, targetHoldsForks);
+        if (targetHoldsForks)
+            SidecarForks::roots() << QDir::cleanPath(target);
+        const QString doc = src + QStringLiteral("/doc");
+        writeFile(doc, 1000, 'd');
+        writeFile(SidecarForks::path(doc), 300, 'r');
+        QByteArray info(32, '\0');
+        for (int i = 0; i < 32; ++i)
+            info[i] = char(i + 1);
+        info[8] = 0; // not an alias
+        QVERIFY2(Platform::writeFinderInfo(doc, info), "user extended attributes unavailable");
+        QCOMPARE(::chmod(QFile::encodeName(doc).constData(), 0604), 0);
+        writeFile(src + QStringLiteral("/zz"), 700, 'z');
+
+        setSourceTable(app, {{src, 2000}});
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        const QString copied = folder + QStringLiteral("/src/doc");
+
+        // The fork counts in the progress whether or not it could be copied.
+        QCOMPARE(recorder.events,
+                 (EventList{copyProgress(0, QStringLiteral("doc")), copyProgress(65, QStringLiteral("zz")),
+                            plainEvent(copyDone)}));
+        QVERIFY(contents(copied) == contents(doc));
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(copied).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0604));
+        QByteArray copiedInfo;
+        if (targetHoldsForks) {
+            QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+            QVERIFY(contents(SidecarForks::path(copied)) == contents(SidecarForks::path(doc)));
+            QVERIFY(Platform::readFinderInfo(copied, &copiedInfo));
+            QCOMPARE(copiedInfo, info);
+        } else {
+            QCOMPARE(app.copyErrors(),
+                     (QMap<QString, QString>{
+                         {doc, QStringLiteral("Error copying file resources. You may have to "
+                                              "reformat your destination volume to HFS+.")}}));
+            QVERIFY(!Platform::readFinderInfo(copied, &copiedInfo));
+        }
+        QVERIFY(contents(folder + QStringLiteral("/src/zz")) == contents(src + QStringLiteral("/zz")));
+    }
+
+    // Starts a copy of a large sparse file and closes the gate from the
+    // receiver as soon as its first block event comes; the file is far too
+    // large for the copy to have finished it by then.
+    QString startPausedMidFile(FileCopyThread &copy, EventRecorder &recorder, qint64 size)
+    {
+        QFile big(src + QStringLiteral("/a-big"));
+        if (!big.open(QIODevice::WriteOnly) || !big.resize(size))
+            return QString();
+        big.close();
+        writeFile(src + QStringLiteral("/b.txt"), 100);
+        setSourceTable(app, {{src, quint64(size)}});
+        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/a-big");
+        QEventLoop loop;
+        recorder.onEvent = [&](const RecordedEvent &) {
+            if (recorder.events.size() == 2) {
+                copy.pause();
+                loop.quit();
+            }
+        };
+        copy.startFor(&recorder);
+        loop.exec();
+        recorder.onEvent = nullptr;
+        return copied;
+    }
+
+    void pauseAndResume()
+    {
+        const qint64 size = qint64(64) << 20;
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString copied = startPausedMidFile(copy, recorder, size);
+        QVERIFY(!copied.isEmpty());
+        QCOMPARE(recorder.events.value(1), copyProgress(0, QStringLiteral("a-big")));
+
+        const qint64 held = QFileInfo(copied).size();
+        QVERIFY(held < size);
+        QTest::qWait(100);
+        QCOMPARE(QFileInfo(copied).size(), held);
+        QCOMPARE(recorder.count(copyDone), 0);
+        QVERIFY(!QFileInfo::exists(QFileInfo(copied).path() + QStringLiteral("/b.txt")));
+
+        copy.resume();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(copyDone), 1, 30000);
+        copy.wait();
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(QFileInfo(copied).size(), size);
+        QVERIFY(contents(QFileInfo(copied).path() + QStringLiteral("/b.txt")) == contents(src + QStringLiteral("/b.txt")));
+    }
+
+    void cancelMidFile_data()
+    {
+        QTest::addColumn<bool>("resumedFirst");
+        QTest::newRow("cancel while paused") << false;
+        QTest::newRow("cancel while running") << true;
+    }
+
+    void cancelMidFile()
+    {
+        QFETCH(bool, resumedFirst);
+        makeFolder(target + QStringLiteral("2001-01-01-Test-01/old"));
+        writeFile(target + QStringLiteral("2001-01-01-Test-01/old/f"), 100);
+        writeFile(target + QStringLiteral("unrelated"), 100);
+        const QStringList before = tree(target);
+
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString copied = startPausedMidFile(copy, recorder, qint64(1) << 30);
+        QVERIFY(!copied.isEmpty());
+        QVERIFY(QFileInfo(copied).size() < (qint64(1) << 30));
+        if (resumedFirst)
+            copy.resume();
+        copy.cancel();
+        QCOMPARE(tree(target), before);
+        QTRY_COMPARE(recorder.count(copyDone), 1);
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+    }
+
+    void specialFiles()
+    {
+        // A named pipe that no one writes to must not hold the copy up.
+        const QByteArray pipe = QFile::encodeName(src + QStringLiteral("/pipe"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0640), 0);
+        writeFile(src + QStringLiteral("/z.txt"), 100);
+        setSourceTable(app, {{src, 100}});
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        const QFileInfo copiedPipe(folder + QStringLiteral("/src/pipe"));
+        QVERIFY(copiedPipe.isFile());
+        QCOMPARE(copiedPipe.size(), qint64(0));
+        QVERIFY(contents(folder + QStringLiteral("/src/z.txt")) == contents(src + QStringLiteral("/z.txt")));
+    }
+
+    void sourcesChangeDuringCopy()
+    {
+        if (!permissionsApply(root))
+            QSKIP("this process reads past file permissions (root with DAC override)");
+        writeFile(src + QStringLiteral("/a.bin"), 10 * block);
+        writeFile(src + QStringLiteral("/b.txt"), 100);
+        makeFolder(src + QStringLiteral("/c-dir"));
+        writeFile(src + QStringLiteral("/c-dir/d.txt"), 100);
+        writeFile(src + QStringLiteral("/e.txt"), 100);
+        const QString second = root + QStringLiteral("/src2");
+        makeFolder(second);
+        writeFile(second + QStringLiteral("/f.txt"), 100);
+        setSourceTable(app, {{src, 1000}, {second, 100}});
+
+        // The gate is closed before the run starts: it waits at a.bin's first block.
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = target + app.nextBackupFolderName();
+        copy.pause();
+        copy.startFor(&recorder);
+        QTRY_COMPARE(recorder.events, EventList{copyProgress(0, QStringLiteral("a.bin"))});
+        QVERIFY(QFile::remove(src + QStringLiteral("/b.txt")));
+        QCOMPARE(::chmod(QFile::encodeName(src + QStringLiteral("/c-dir")).constData(), 0), 0);
+        QVERIFY(QDir(second).removeRecursively());
+        copy.resume();
+        QTRY_COMPARE(recorder.count(copyDone), 1);
+        copy.wait();
+
+        QCOMPARE(app.copyErrors(),
+                 (QMap<QString, QString>{{second, QStringLiteral("Source folder moved or inexistant.")}}));
+        QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/a.bin"),
+                                            QStringLiteral("src/e.txt")}));
+        QVERIFY(contents(folder + QStringLiteral("/src/a.bin")) == contents(src + QStringLiteral("/a.bin")));
+    }
+
+    void targetFills()
+    {
+        const QString volume = QString::fromLocal8Bit(qgetenv("TOLVA_COPY_VOLUME"));
+        QVERIFY(!volume.isEmpty());
+        if (QFileInfo::exists(volume + QStringLiteral(".unavailable")))
+            QSKIP(qPrintable(QStringLiteral("no loop volume: ")
+                             + QString::fromUtf8(contents(volume + QStringLiteral(".unavailable")).trimmed())));
+        const QString small = volume + QStringLiteral("/run-") + QString::number(::getpid());
+        makeFolder(small);
+        target = small + QLatin1Char('/');
+        app.setTargetPath(target);
+        const auto cleanUp = qScopeGuard([&] { QDir(small).removeRecursively(); });
+
+        QStringList names;
+        for (int i = 1; i <= 6; ++i) {
+            names << QStringLiteral("f%1.bin").arg(i);
+            writeFile(src + QLatin1Char('/') + names.last(), 4 << 20, char('a' + i));
+        }
+        setSourceTable(app, {{src, 24 << 20}});
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+
+        // Each file is either copied whole or named in the table with the reason.
+        int copied = 0;
+        for (const QString &name : names) {
+            const QString from = src + QLatin1Char('/') + name;
+            const QString to = folder + QStringLiteral("/src/") + name;
+            if (app.copyErrors().contains(from)) {
+                QVERIFY2(app.copyErrors().value(from).endsWith(QStringLiteral("No space left on device")),
+                         qPrintable(app.copyErrors().value(from)));
+                QVERIFY(!QFileInfo::exists(to));
+            } else {
+                QVERIFY2(contents(to) == contents(from), qPrintable(name));
+                ++copied;
+            }
+        }
+        QVERIFY(copied > 0);
+        QVERIFY(copied < names.size());
+        QCOMPARE(app.copyErrors().size(), names.size() - copied);
+    }
+};
+
+TOLVA_WORKER_TEST_MAIN(TestFileCopyThread)
+#include "tst_filecopythread.moc"

@@ -1,0 +1,192 @@
+// The deletion engine on real trees: its events, what it removes and what
+// it records, and pausing and stopping it.
+
+#include "workertesting.h"
+
+#include "filedeletethread.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+const QEvent::Type deleted = DeleteDoneEvent::eventType;
+
+bool exists(const QString &path)
+{
+    struct stat status;
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+} // namespace
+
+class TestFileDeleteThread : public QObject
+{
+    Q_OBJECT
+
+    BackupApplication &app = *BackupApplication::instance();
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString root, target;
+
+    void setCandidates(const QMap<QString, DeleteCandidate> &candidates)
+    {
+        app.deleteCandidates() = candidates;
+    }
+
+private slots:
+    void init()
+    {
+        scratch = std::make_unique<QTemporaryDir>();
+        QVERIFY(scratch->isValid());
+        root = scratch->path();
+        target = root + QStringLiteral("/target/");
+        makeFolder(target);
+        app.setTargetPath(target);
+        app.deleteErrors() = QStringList{QStringLiteral("stale")};
+    }
+
+    void cleanup() { scratch.reset(); }
+
+    void progress_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<quint64>("measured");
+        QTest::addColumn<QList<int>>("percents");
+        QTest::newRow("10/30/100") << true << quint64(1000) << QList<int>{10, 30, 100};
+        QTest::newRow("stale total") << true << quint64(500) << QList<int>{20, 60, 200};
+        QTest::newRow("total 0") << true << quint64(0) << QList<int>{};
+        QTest::newRow("nothing selected") << false << quint64(1000) << QList<int>{};
+    }
+
+    void progress()
+    {
+        QFETCH(bool, selected);
+        QFETCH(quint64, measured);
+        QFETCH(QList<int>, percents);
+        const QString old = target + QStringLiteral("2003-05-01-Test-01");
+        makeFolder(old + QStringLiteral("/B"));
+        writeFile(old + QStringLiteral("/a"), 100);
+        writeFile(old + QStringLiteral("/B/b"), 200);
+        writeFile(old + QStringLiteral("/c"), 700);
+        const QString kept = target + QStringLiteral("2003-05-02-Test-01");
+        makeFolder(kept);
+        writeFile(kept + QStringLiteral("/k"), 10);
+        setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, selected, measured}},
+                       {QStringLiteral("2003-05-02-Test-01"), DeleteCandidate{true, false, 10}}});
+
+        EventRecorder recorder;
+        FileDeleteThread deletion;
+        deletion.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
+
+        // Files in listing order, ignoring case: a, B/b, c.
+        const QStringList paths{old + QStringLiteral("/a"), old + QStringLiteral("/B/b"),
+                                old + QStringLiteral("/c")};
+        EventList expected;
+        for (int i = 0; i < percents.size(); ++i)
+            expected << deleteProgress(percents[i], paths[i]);
+        expected << deleteProgress(100, QString()) << plainEvent(deleted);
+        QCOMPARE(recorder.events, expected);
+        QCOMPARE(app.deleteErrors(), QStringList());
+        QCOMPARE(exists(old), !selected);
+        QVERIFY(exists(kept + QStringLiteral("/k")));
+    }
+
+    void unremovableFile()
+    {
+        if (!permissionsApply(root))
+            QSKIP("this process writes past file permissions (root with DAC override)");
+        const QString old = target + QStringLiteral("2003-05-01-Test-01");
+        const QString deep = old + QStringLiteral("/x/y");
+        makeFolder(deep);
+        writeFile(old + QStringLiteral("/a"), 100);
+        writeFile(deep + QStringLiteral("/stuck"), 100);
+        QCOMPARE(::chmod(QFile::encodeName(deep).constData(), 0555), 0);
+        const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(deep).constData(), 0755); });
+        setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 200}}});
+
+        EventRecorder recorder;
+        FileDeleteThread deletion;
+        deletion.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
+        QCOMPARE(recorder.events,
+                 (EventList{deleteProgress(50, old + QStringLiteral("/a")),
+                            deleteProgress(50, deep + QStringLiteral("/stuck")),
+                            deleteProgress(100, QString()), plainEvent(deleted)}));
+        QCOMPARE(app.deleteErrors(),
+                 QStringList({deep + QStringLiteral("/stuck"), deep, old + QStringLiteral("/x"), old}));
+        QVERIFY(!exists(old + QStringLiteral("/a")));
+        QVERIFY(exists(deep + QStringLiteral("/stuck")));
+    }
+
+    void linksAreNotFollowed()
+    {
+        const QString outside = root + QStringLiteral("/outside");
+        makeFolder(outside);
+        writeFile(outside + QStringLiteral("/precious"), 50);
+        const QString old = target + QStringLiteral("2003-05-01-Test-01");
+        makeFolder(old);
+        makeLink(outside, old + QStringLiteral("/to-folder"));
+        makeLink(outside + QStringLiteral("/precious"), old + QStringLiteral("/to-file"));
+        // A candidate that is itself a link goes as a link.
+        makeLink(outside, target + QStringLiteral("2003-05-02-Test-01"));
+        setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 100}},
+                       {QStringLiteral("2003-05-02-Test-01"), DeleteCandidate{true, true, 50}}});
+
+        EventRecorder recorder;
+        FileDeleteThread deletion;
+        deletion.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
+        QCOMPARE(app.deleteErrors(), QStringList());
+        QVERIFY(!exists(old));
+        QVERIFY(!exists(target + QStringLiteral("2003-05-02-Test-01")));
+        QCOMPARE(QFileInfo(outside + QStringLiteral("/precious")).size(), qint64(50));
+    }
+
+    void pausedRun_data()
+    {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("resumed") << false;
+        QTest::newRow("stopped while paused") << true;
+    }
+
+    void pausedRun()
+    {
+        QFETCH(bool, stopped);
+        const QString old = target + QStringLiteral("2003-05-01-Test-01");
+        makeFolder(old);
+        for (int i = 0; i < 20; ++i)
+            writeFile(old + QStringLiteral("/f%1").arg(i, 2, 10, QLatin1Char('0')), 10);
+        setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 200}}});
+
+        // Closed before the run begins, the gate holds it at its first file.
+        EventRecorder recorder;
+        FileDeleteThread deletion;
+        deletion.pause();
+        deletion.startFor(&recorder);
+        QTest::qWait(100);
+        QCOMPARE(recorder.events, EventList());
+        QCOMPARE(QDir(old).entryList(QDir::Files).size(), 20);
+
+        if (stopped) {
+            deletion.stop();
+            QCoreApplication::processEvents(); // the run has ended: whatever it posted is queued
+            QCOMPARE(recorder.events, EventList());
+            QCOMPARE(QDir(old).entryList(QDir::Files).size(), 20);
+        } else {
+            deletion.resume();
+            QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
+            QCOMPARE(recorder.events.size(), 22);
+            QVERIFY(!exists(old));
+        }
+        QCOMPARE(app.deleteErrors(), QStringList());
+    }
+};
+
+TOLVA_WORKER_TEST_MAIN(TestFileDeleteThread)
+#include "tst_filedeletethread.moc"

@@ -1,0 +1,178 @@
+// The old-backup measurement: which folders become candidates, which are
+// proposed, and what a stop leaves.
+
+#include "workertesting.h"
+
+#include "preparedeletethread.h"
+
+#include <QSemaphore>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+const QEvent::Type prepared = PrepareDeleteDoneEvent::eventType;
+
+// Holds the measurement at the first file of the second candidate.
+struct MeasureHold
+{
+    static QSemaphore &reached()
+    {
+        static QSemaphore semaphore;
+        return semaphore;
+    }
+    static QSemaphore &goOn()
+    {
+        static QSemaphore semaphore;
+        return semaphore;
+    }
+    static QString forkPath(const QString &file)
+    {
+        if (file.contains(QLatin1String("-Test-02/"))) {
+            reached().release();
+            goOn().acquire();
+        }
+        return file + QLatin1String("/rsrc");
+    }
+};
+
+} // namespace
+
+class TestPrepareDeleteThread : public QObject
+{
+    Q_OBJECT
+
+    BackupApplication &app = *BackupApplication::instance();
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString target;
+
+    // Three old backups of 300 bytes each, oldest first, among entries that
+    // are not candidates.
+    void makeOldBackups()
+    {
+        for (const char *name : {"2003-05-01-Test-01", "2003-05-01-Test-02", "2004-01-09-Test-01"}) {
+            makeFolder(target + QLatin1String(name) + QStringLiteral("/inner"));
+            writeFile(target + QLatin1String(name) + QStringLiteral("/inner/data"), 200);
+            writeFile(target + QLatin1String(name) + QStringLiteral("/top"), 100);
+        }
+        for (const char *name : {"2003-05-01-Other-01", "2003-05-01-test-03", "2003-05-01-Test-100",
+                                 "x2003-05-01-Test-04", ".2003-05-01-Test-05"})
+            makeFolder(target + QLatin1String(name));
+    }
+
+private slots:
+    void initTestCase() { app.setBackupFolderName(QStringLiteral("-Test-")); }
+
+    void init()
+    {
+        const QString volume = QString::fromLocal8Bit(qgetenv("TOLVA_MEASURE_VOLUME"));
+        QVERIFY(!volume.isEmpty());
+        if (QFileInfo::exists(volume + QStringLiteral(".unavailable")))
+            QSKIP(qPrintable(QStringLiteral("no loop volume: ")
+                             + QString::fromUtf8(contents(volume + QStringLiteral(".unavailable")).trimmed())));
+        // Free space must hold still while a case runs: nothing else writes
+        // on this volume.
+        scratch = std::make_unique<QTemporaryDir>(volume + QStringLiteral("/run-XXXXXX"));
+        QVERIFY(scratch->isValid());
+        target = scratch->path() + QLatin1Char('/');
+        app.setTargetPath(target);
+        app.deleteCandidates().insert(QStringLiteral("stale"), DeleteCandidate{true, true, 1});
+        Platform::setResourceForkPathFunction(nullptr);
+    }
+
+    void cleanup()
+    {
+        Platform::setResourceForkPathFunction(nullptr);
+        scratch.reset();
+    }
+
+    void proposal_data()
+    {
+        QTest::addColumn<quint64>("shortfall");
+        QTest::addColumn<QList<bool>>("proposed");
+        QTest::newRow("500 of 300/300/300") << quint64(500) << QList<bool>{true, true, false};
+        QTest::newRow("exactly the oldest") << quint64(300) << QList<bool>{true, false, false};
+        QTest::newRow("a byte more") << quint64(301) << QList<bool>{true, true, false};
+        QTest::newRow("more than all") << quint64(5000) << QList<bool>{true, true, true};
+        QTest::newRow("no shortfall") << quint64(0) << QList<bool>{false, false, false};
+    }
+
+    void proposal()
+    {
+        QFETCH(quint64, shortfall);
+        QFETCH(QList<bool>, proposed);
+        makeOldBackups();
+        ::sync();
+        setSourceTable(app, {{QStringLiteral("/needed"), app.freeSpace() + shortfall}});
+
+        EventRecorder recorder;
+        PrepareDeleteThread measurement;
+        measurement.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(prepared), 1);
+        measurement.stop();
+        QCOMPARE(recorder.events, EventList{plainEvent(prepared)});
+
+        const QStringList names{QStringLiteral("2003-05-01-Test-01"), QStringLiteral("2003-05-01-Test-02"),
+                                QStringLiteral("2004-01-09-Test-01")};
+        QCOMPARE(app.deleteCandidates().keys(), names);
+        for (int i = 0; i < names.size(); ++i) {
+            const DeleteCandidate candidate = app.deleteCandidates().value(names[i]);
+            QCOMPARE(candidate.size, quint64(300));
+            QCOMPARE(candidate.proposed, proposed[i]);
+            QCOMPARE(candidate.selected, proposed[i]);
+        }
+    }
+
+    void noCandidates_data()
+    {
+        QTest::addColumn<bool>("targetExists");
+        QTest::newRow("nothing matches") << true;
+        QTest::newRow("target cannot be listed") << false;
+    }
+
+    void noCandidates()
+    {
+        QFETCH(bool, targetExists);
+        makeFolder(target + QStringLiteral("2003-05-01-Other-01"));
+        if (!targetExists)
+            app.setTargetPath(target + QStringLiteral("missing"));
+        setSourceTable(app, {{QStringLiteral("/needed"), 1000}});
+        EventRecorder recorder;
+        PrepareDeleteThread measurement;
+        measurement.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(prepared), 1);
+        measurement.stop();
+        QVERIFY(app.deleteCandidates().isEmpty());
+    }
+
+    void stopBetweenFolders()
+    {
+        makeOldBackups();
+        setSourceTable(app, {{QStringLiteral("/needed"), ~quint64(0) >> 1}});
+        Platform::setResourceForkPathFunction(&MeasureHold::forkPath);
+
+        EventRecorder recorder;
+        PrepareDeleteThread measurement;
+        measurement.startFor(&recorder);
+        MeasureHold::reached().acquire();
+        std::thread releaser([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            MeasureHold::goOn().release(2);
+        });
+        measurement.stop();
+        releaser.join();
+
+        // The folder being measured is finished; the next one is never begun.
+        QCOMPARE(app.deleteCandidates().keys(),
+                 QStringList({QStringLiteral("2003-05-01-Test-01"), QStringLiteral("2003-05-01-Test-02")}));
+        QCOMPARE(app.deleteCandidates().value(QStringLiteral("2003-05-01-Test-02")).size, quint64(300));
+        QCoreApplication::processEvents(); // the run has ended: whatever it posted is queued
+        QCOMPARE(recorder.events, EventList());
+    }
+};
+
+TOLVA_WORKER_TEST_MAIN(TestPrepareDeleteThread)
+#include "tst_preparedeletethread.moc"

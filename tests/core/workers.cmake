@@ -1,0 +1,45 @@
+# The worker threads' tests; "scripts/setup.sh tsan" runs everything labelled
+# workers under ThreadSanitizer.
+
+set(TOLVA_COPY_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/copy-volume")
+tolva_add_loop_volume(copy_volume "${TOLVA_COPY_VOLUME}" 16)
+# The measurement needs a free space that nothing else changes.
+set(TOLVA_MEASURE_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/measure-volume")
+tolva_add_loop_volume(measure_volume "${TOLVA_MEASURE_VOLUME}" 16)
+
+set(tsan_options
+    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/tsan.supp:second_deadlock_stack=1")
+
+tolva_add_qtest(tst_filecopythread
+    SOURCES tst_filecopythread.cpp workertesting.h
+    LIBS tolvacore
+    OFFSCREEN NO_DAC_OVERRIDE
+    FIXTURES copy_volume
+    ENVIRONMENT "TOLVA_COPY_VOLUME=${TOLVA_COPY_VOLUME}" "${tsan_options}"
+    LABELS workers
+    TIMEOUT 120)
+
+tolva_add_qtest(tst_sourcessizethread
+    SOURCES tst_sourcessizethread.cpp workertesting.h
+    LIBS tolvacore
+    OFFSCREEN NO_DAC_OVERRIDE
+    ENVIRONMENT "${tsan_options}"
+    LABELS workers
+    TIMEOUT 60)
+
+tolva_add_qtest(tst_preparedeletethread
+    SOURCES tst_preparedeletethread.cpp workertesting.h
+    LIBS tolvacore
+    OFFSCREEN
+    FIXTURES measure_volume
+    ENVIRONMENT "TOLVA_MEASURE_VOLUME=${TOLVA_MEASURE_VOLUME}" "${tsan_options}"
+    LABELS workers
+    TIMEOUT 60)
+
+tolva_add_qtest(tst_filedeletethread
+    SOURCES tst_filedeletethread.cpp workertesting.h
+    LIBS tolvacore
+    OFFSCREEN NO_DAC_OVERRIDE
+    ENVIRONMENT "${tsan_options}"
+    LABELS workers
+    TIMEOUT 60)
