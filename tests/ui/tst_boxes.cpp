@@ -242,7 +242,7 @@ void BoxesTest::preparingClosesWhenRealSizingEnds()
     sizing.setReceiver(&box);
     sizing.start();
     QCOMPARE(box.exec(), 1);
-    QVERIFY(sizing.wait(5000));
+    QVERIFY(sizing.wait(QDeadlineTimer(5000)));
     sizing.setReceiver(nullptr);
     QCOMPARE(application->sources().value(folder.path()).size, quint64(1000));
     application->removeSource(folder.path());
