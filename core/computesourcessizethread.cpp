@@ -10,21 +10,13 @@
 #include <QFileInfo>
 
 ComputeSourcesSizeThread::ComputeSourcesSizeThread(BackupApplication &application)
-    : application(application)
+    : WorkerThread(application)
 {
 }
 
 ComputeSourcesSizeThread::~ComputeSourcesSizeThread()
 {
     stop();
-}
-
-bool ComputeSourcesSizeThread::wait(QDeadlineTimer deadline)
-{
-    const bool ended = QThread::wait(deadline);
-    if (ended)
-        runEnd.observe();
-    return ended;
 }
 
 bool ComputeSourcesSizeThread::setReceiver(QObject *newReceiver)

@@ -1,11 +1,8 @@
 #pragma once
 
+#include "workerthread.h"
+
 #include <QMutex>
-#include "workertools.h"
-
-#include <QThread>
-
-#include <atomic>
 
 class BackupApplication;
 class FolderPath;
@@ -13,7 +10,7 @@ class QEvent;
 
 // Sizes, in the background, every source whose size is not known yet and
 // tells the page that shows the sources.
-class ComputeSourcesSizeThread : public QThread
+class ComputeSourcesSizeThread : public WorkerThread
 {
     Q_OBJECT
 
@@ -33,9 +30,6 @@ public:
 
     void addDirectorySize(const QString &path, quint64 *sum);
 
-    // QThread::wait(), after which everything the run wrote is seen.
-    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
-
 protected:
     void run() override;
 
@@ -43,10 +37,6 @@ private:
     void postToReceiver(QEvent *event, bool isDone);
     void addTreeSize(const QString &path, quint64 *sum, FolderPath &way);
 
-    BackupApplication &application;
-    std::atomic<QObject *> receiver{nullptr};
-    std::atomic<bool> stopRequested{false};
-    RunEnd runEnd;
     QMutex receiverLock;         // a post and a change of receiver are one step
     bool doneStillToCome = false; // guarded by receiverLock
 };

@@ -153,7 +153,7 @@ void keepModeAndTimes(const QString &to, const struct stat &source)
 } // namespace
 
 FileCopyThread::FileCopyThread(BackupApplication &application)
-    : application(application)
+    : WorkerThread(application)
 {
 }
 
@@ -167,14 +167,6 @@ FileCopyThread::~FileCopyThread()
     stopRequested = true;
     pauseMutex.release();
     wait();
-}
-
-bool FileCopyThread::wait(QDeadlineTimer deadline)
-{
-    const bool ended = QThread::wait(deadline);
-    if (ended)
-        runEnd.observe();
-    return ended;
 }
 
 void FileCopyThread::startFor(QObject *newReceiver)

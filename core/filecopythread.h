@@ -2,13 +2,11 @@
 
 #include "folderpath.h"
 #include "pausegate.h"
-#include "workertools.h"
+#include "workerthread.h"
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
-#include <atomic>
 #include <memory>
 
 class BackupApplication;
@@ -16,7 +14,7 @@ class BackupApplication;
 // Makes one backup: creates the next dated backup folder in the target
 // folder and copies every source into it, telling its page how far it got.
 // Per-item failures go into the application's copy-error table.
-class FileCopyThread : public QThread
+class FileCopyThread : public WorkerThread
 {
     Q_OBJECT
 
@@ -41,9 +39,6 @@ public:
     // Copies one file's data, then its resource fork and catalog information.
     void copyFile(const QString &from, const QString &to);
 
-    // QThread::wait(), after which everything the run wrote is seen.
-    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
-
 protected:
     void run() override;
 
@@ -53,16 +48,12 @@ private:
     void releaseFiles();
     void recordError(const QString &key, const QString &message);
 
-    BackupApplication &application;
-    std::atomic<QObject *> receiver{nullptr};
     quint64 bytesCopied = 0;
     quint64 bytesTotal = 0;
     QString destFolderName;
     std::unique_ptr<QFile> sourceFile;
     std::unique_ptr<QFile> destFile;
     PauseGate pauseMutex;
-    std::atomic<bool> stopRequested{false};
-    RunEnd runEnd;
     FolderPath folderWay; // the source folders the walk is inside
     bool forkLookup = true; // whether the next file may have a resource fork
 };

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 FileDeleteThread::FileDeleteThread(BackupApplication &application)
-    : application(application)
+    : WorkerThread(application)
 {
 }
 
@@ -25,14 +25,6 @@ FileDeleteThread::FileDeleteThread()
 FileDeleteThread::~FileDeleteThread()
 {
     stop();
-}
-
-bool FileDeleteThread::wait(QDeadlineTimer deadline)
-{
-    const bool ended = QThread::wait(deadline);
-    if (ended)
-        runEnd.observe();
-    return ended;
 }
 
 void FileDeleteThread::startFor(QObject *newReceiver)

@@ -1,18 +1,14 @@
 #pragma once
 
 #include "pausegate.h"
-#include "workertools.h"
-
-#include <QThread>
-
-#include <atomic>
+#include "workerthread.h"
 
 class BackupApplication;
 
 // Removes the old backup folders selected in the candidate table, file by
 // file, telling its page each file it tried; paths that would not go are
 // collected in the application's delete-error list.
-class FileDeleteThread : public QThread
+class FileDeleteThread : public WorkerThread
 {
     Q_OBJECT
 
@@ -36,20 +32,13 @@ public:
     // Removes the folder tree at path; links are removed, never followed.
     void deleteDirectory(const QString &path);
 
-    // QThread::wait(), after which everything the run wrote is seen.
-    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
-
 protected:
     void run() override;
 
 private:
     bool removeEntry(const QString &path);
 
-    BackupApplication &application;
-    std::atomic<QObject *> receiver{nullptr};
     quint64 bytesDeleted = 0;
     quint64 bytesTotal = 0;
     PauseGate pauseMutex;
-    std::atomic<bool> stopRequested{false};
-    RunEnd runEnd;
 };

@@ -8,7 +8,7 @@
 #include <QDir>
 
 PrepareDeleteThread::PrepareDeleteThread(BackupApplication &application)
-    : application(application)
+    : WorkerThread(application)
 {
 }
 
@@ -20,14 +20,6 @@ PrepareDeleteThread::PrepareDeleteThread()
 PrepareDeleteThread::~PrepareDeleteThread()
 {
     stop();
-}
-
-bool PrepareDeleteThread::wait(QDeadlineTimer deadline)
-{
-    const bool ended = QThread::wait(deadline);
-    if (ended)
-        runEnd.observe();
-    return ended;
 }
 
 void PrepareDeleteThread::startFor(QObject *newReceiver)

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "workertools.h"
-
-#include <QThread>
-
-#include <atomic>
+#include "workerthread.h"
 
 class BackupApplication;
 
 // Measures the earlier backup folders of the current name pattern in the
 // target folder and proposes the oldest for deletion until they cover what
 // the next backup lacks. Fills the application's candidate table.
-class PrepareDeleteThread : public QThread
+class PrepareDeleteThread : public WorkerThread
 {
     Q_OBJECT
 
@@ -27,15 +23,6 @@ public:
     // after a stop.
     void stop();
 
-    // QThread::wait(), after which everything the run wrote is seen.
-    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
-
 protected:
     void run() override;
-
-private:
-    BackupApplication &application;
-    std::atomic<QObject *> receiver{nullptr};
-    std::atomic<bool> stopRequested{false};
-    RunEnd runEnd;
 };

@@ -1,0 +1,9 @@
+#include "workerthread.h"
+
+bool WorkerThread::wait(QDeadlineTimer deadline)
+{
+    const bool ended = QThread::wait(deadline);
+    if (ended)
+        runEnd.observe();
+    return ended;
+}
