@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QDebug>
 #include <QDir>
+#include <QKeySequence>
 #include <QSettings>
 
 BackupApplication::BackupApplication(int &argc, char **argv)
@@ -14,11 +15,20 @@ BackupApplication::BackupApplication(int &argc, char **argv)
 {
     // Pages replace each other; closing one must never end the program.
     setQuitOnLastWindowClosed(false);
+
+    quitAction.setObjectName(QStringLiteral("quitCommand"));
+    quitAction.setText(tr("Quit"));
+    quitAction.setShortcut(QKeySequence::Quit);
+    quitAction.setShortcutContext(Qt::ApplicationShortcut);
+    connect(&quitAction, &QAction::triggered, this, &BackupApplication::quit);
 }
 
 BackupApplication::~BackupApplication()
 {
     sizeThread.stop();
+    // A page replaced just before the end still waits for its deferred
+    // deletion; it goes now, while the application is whole.
+    sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete currentForm;
     currentForm = nullptr;
     writeSettings();

@@ -3,6 +3,7 @@
 #include "backuptypes.h"
 #include "computesourcessizethread.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMap>
 #include <QMutex>
@@ -32,6 +33,16 @@ public:
     }
 
     bool notify(QObject *receiver, QEvent *e) override;
+
+    // The start-up sequence: settings, an external disk, the sizing thread.
+    // False when the user gave up waiting for a disk.
+    bool init();
+
+    // The application-wide Quit command (Ctrl+Q), on every screen.
+    QAction *quitCommand() { return &quitAction; }
+    void setQuitCommandEnabled(bool enabled) { quitAction.setEnabled(enabled); }
+
+    QWidget *currentPage() const { return currentForm; }
 
     // Sources, target and space.
     QMap<QString, SourceSize> sources() const; // a consistent snapshot
@@ -64,9 +75,33 @@ public:
 
     void writeSettings() const;
 
+public slots:
+    void showNormalMode();
+    void showCustomizeMode();
+    void quit();
+    void backupNow();
+    void deleteNow();
+    void backupComplete();
+    void deleteComplete();
+    void showPrepareDeleteMode();
+    void showTargetFullDeleteMode();
+    void showTargetFullNewDriveMode();
+    void showTargetFullCustomMode();
+    void showDeleteInProgressMode();
+    void showDeleteErrorMode();
+    void showCopyInProgressMode();
+    void showCompleteSuccessMode();
+    void showCompleteWithErrorsMode();
+    void showErrorReportMode();
+
 private:
+    enum class SizingReceiver { No, Yes };
+    // The steps every mode slot shares once its page exists.
+    void showPage(QWidget *page, SizingReceiver sizing);
+    bool targetAccessible() const;
+
     ComputeSourcesSizeThread sizeThread;
-    QObject *currentForm = nullptr; // the page now shown; owned
+    QWidget *currentForm = nullptr; // the page now shown; owned
     int appState = 0;
     bool quitDialogOpen = false;
     QMap<QString, SourceSize> sourceMap; // guarded by sourceLock
@@ -77,4 +112,5 @@ private:
     QStringList deleteErrorList;
     QMap<QString, QString> copyErrorMap;
     MessagePresenter messagePresenter;
+    QAction quitAction;
 };

@@ -108,6 +108,12 @@ QString firstExternalVolumePath()
     return QString();
 }
 
+bool isOnExternalDrive(const QString &path)
+{
+    Platform::MountedVolume volume;
+    return Platform::volumeHolding(path, &volume) && Platform::isExternalBlockDevice(volume.device);
+}
+
 bool isAliasFile(const QString &path)
 {
     QByteArray info;

@@ -23,6 +23,10 @@ bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free);
 // null string when there is none.
 QString firstExternalVolumePath();
 
+// True when path exists and lies on a mounted volume of a USB or FireWire
+// disk; asked afresh every time.
+bool isOnExternalDrive(const QString &path);
+
 // True when path holds a Finder alias file (alias bit of its Finder info).
 bool isAliasFile(const QString &path);
 

@@ -2,6 +2,7 @@
 
 #include "embeddedimages.h"
 
+#include <QAction>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -11,7 +12,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -43,6 +47,12 @@ QPixmap *tolvadialog::alertBackground = nullptr;
 bool tolvadialog::imagesLoaded = false;
 QPoint tolvadialog::windowCenter(-1, -1);
 QPointer<tolvadialog> tolvadialog::currentPage;
+QPointer<QAction> tolvadialog::quitCommand;
+
+void tolvadialog::setQuitCommand(QAction *command)
+{
+    quitCommand = command;
+}
 
 tolvadialog::tolvadialog(QWidget *parent, const char *name, Qt::WindowFlags f)
     : QWidget(parent, f | Qt::Window | Qt::FramelessWindowHint)
@@ -57,6 +67,8 @@ tolvadialog::tolvadialog(QWidget *parent, const char *name, Qt::WindowFlags f)
     const QPixmap icon = loadPixmap(QStringLiteral("tolvaIcon.png"));
     if (!icon.isNull())
         setWindowIcon(icon);
+    if (quitCommand)
+        addAction(quitCommand);
 }
 
 tolvadialog::~tolvadialog()
@@ -120,6 +132,27 @@ void tolvadialog::showEvent(QShowEvent *e)
 
     if (!alert)
         currentPage = this;
+    // Return and Enter press the default button, so it starts with the focus
+    // where it can take it.
+    if (QPushButton *button = visibleDefaultButton(); button && button->focusPolicy() != Qt::NoFocus)
+        button->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void tolvadialog::moveEvent(QMoveEvent *e)
+{
+    QWidget::moveEvent(e);
+    if (!alert && e->spontaneous() && isVisible() && currentPage == this)
+        windowCenter = pos() + QPoint(width() / 2, height() / 2);
+}
+
+QPushButton *tolvadialog::visibleDefaultButton() const
+{
+    const QList<QPushButton *> buttons = findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        if (button->isDefault() && button->isVisibleTo(this) && button->isEnabled())
+            return button;
+    }
+    return nullptr;
 }
 
 void tolvadialog::buildBackground()
@@ -204,6 +237,13 @@ void tolvadialog::keyPressEvent(QKeyEvent *e)
             reject();
         return;
     }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        if (QPushButton *button = visibleDefaultButton()) {
+            button->click();
+            return;
+        }
+    }
     QWidget::keyPressEvent(e);
 }
 
@@ -222,6 +262,14 @@ void tolvadialog::closeEvent(QCloseEvent *e)
         reject();
         return;
     }
+    if (!alert && e->spontaneous()) {
+        e->ignore();
+        // Queued: the command may ask its question, which must not run
+        // inside the window system's close handling.
+        if (quitCommand && quitCommand->isEnabled())
+            QTimer::singleShot(0, quitCommand.data(), &QAction::trigger);
+        return;
+    }
     QWidget::closeEvent(e);
 }
 
@@ -234,6 +282,12 @@ void tolvadialog::setAlert(const bool a)
 int tolvadialog::exec()
 {
     result = 0;
+    // Transient for the page it opens over: it stays above that page and has
+    // no task-bar entry of its own.
+    if (currentPage && currentPage != this && currentPage->windowHandle()) {
+        winId();
+        windowHandle()->setTransientParent(currentPage->windowHandle());
+    }
     show();
     QEventLoop eventLoop;
     loop = &eventLoop;

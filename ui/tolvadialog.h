@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAction;
 class QEventLoop;
 class QImage;
 class QPixmap;
+class QPushButton;
 
 // The program's own window: frameless, painted from the skin images, shaped
 // by its background, dragged by the mouse, centred on one position shared by
@@ -27,6 +29,11 @@ public:
 
     bool isAlert() const { return alert; }
 
+    // The program's Quit command: added to every screen built afterwards, so
+    // that its shortcut works over any of them, and triggered by a window
+    // manager's close request on a page.
+    static void setQuitCommand(QAction *command);
+
 public slots:
     void setAlert(const bool);
     void accept();
@@ -43,14 +50,19 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    // A page that the window manager moved opens the next screen there.
+    void moveEvent(QMoveEvent *e) override;
     // Qt tells a widget of a newly installed translation here; every screen
     // answers with its languageChange() slot.
     void changeEvent(QEvent *e) override;
     // A window manager's close request on a running box answers it with
-    // reject(), so that exec() never waits on a box that is gone.
+    // reject(), so that exec() never waits on a box that is gone; on a page
+    // it is the Quit command. A close from the program itself (the end of
+    // the program closes every window) always goes through.
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    QPushButton *visibleDefaultButton() const;
     void buildBackground();
     static void loadSkinImages();
 
@@ -68,4 +80,5 @@ private:
     // The page shown last: the application's main window, activated again
     // when a box over it goes away.
     static QPointer<tolvadialog> currentPage;
+    static QPointer<QAction> quitCommand;
 };

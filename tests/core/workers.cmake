@@ -12,7 +12,7 @@ set(tsan_options
 
 tolva_add_qtest(tst_filecopythread
     SOURCES tst_filecopythread.cpp workertesting.h
-    LIBS tolvacore
+    LIBS tolvaapp
     OFFSCREEN NO_DAC_OVERRIDE
     FIXTURES copy_volume
     ENVIRONMENT "TOLVA_COPY_VOLUME=${TOLVA_COPY_VOLUME}" "${tsan_options}"
@@ -21,7 +21,7 @@ tolva_add_qtest(tst_filecopythread
 
 tolva_add_qtest(tst_sourcessizethread
     SOURCES tst_sourcessizethread.cpp workertesting.h
-    LIBS tolvacore
+    LIBS tolvaapp
     OFFSCREEN NO_DAC_OVERRIDE
     ENVIRONMENT "${tsan_options}"
     LABELS workers
@@ -29,7 +29,7 @@ tolva_add_qtest(tst_sourcessizethread
 
 tolva_add_qtest(tst_preparedeletethread
     SOURCES tst_preparedeletethread.cpp workertesting.h
-    LIBS tolvacore
+    LIBS tolvaapp
     OFFSCREEN
     FIXTURES measure_volume
     ENVIRONMENT "TOLVA_MEASURE_VOLUME=${TOLVA_MEASURE_VOLUME}" "${tsan_options}"
@@ -38,7 +38,7 @@ tolva_add_qtest(tst_preparedeletethread
 
 tolva_add_qtest(tst_filedeletethread
     SOURCES tst_filedeletethread.cpp workertesting.h
-    LIBS tolvacore
+    LIBS tolvaapp
     OFFSCREEN NO_DAC_OVERRIDE
     ENVIRONMENT "${tsan_options}"
     LABELS workers

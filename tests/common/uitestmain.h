@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backupapplication.h"
+#include "startup.h"
 #include "tolvastyle.h"
 
 #include <QTest>
@@ -11,6 +12,7 @@
     {                                                 \
         BackupApplication app(argc, argv);            \
         QApplication::setStyle(new tolvastyle);       \
+        installScreens(app);                          \
         TestClass tc;                                 \
         return QTest::qExec(&tc, argc, argv);         \
     }

@@ -1,5 +1,5 @@
-#include "alertform.h"
 #include "backupapplication.h"
+#include "startup.h"
 #include "tolvastyle.h"
 
 #include <QLocale>
@@ -10,7 +10,7 @@ int main(int argc, char **argv)
     QTranslator translator;
     auto *application = new BackupApplication(argc, argv);
     QApplication::setStyle(new tolvastyle);
-    installAlertFormMessages(*application);
+    installScreens(*application);
     // Without a file for the locale every text stays as written.
     const bool translated =
         translator.load(QLatin1String("tolvaQTbackup_") + QLocale::system().name(),
@@ -18,7 +18,11 @@ int main(int argc, char **argv)
     Q_UNUSED(translated)
     application->installTranslator(&translator);
 
-    const int result = 0;
+    int result = 0;
+    if (application->init()) {
+        application->showNormalMode();
+        result = application->exec();
+    }
     delete application; // writes the settings
     return result;
 }

@@ -1,0 +1,80 @@
+#include "backupapplication.h"
+
+#include "filehelpers.h"
+#include "preparingform.h"
+
+#include <QDir>
+
+// The slots that choose the next page from the program's data. The space
+// sums are compared as signed values: equal needed and free space is enough,
+// and a sum lowered below zero by sources not sized counts as enough.
+
+bool BackupApplication::targetAccessible() const
+{
+    // A mount folder left behind on the internal disk after its disk went
+    // exists too; a backup must land on the external disk or nowhere.
+    return !targetFolder.isEmpty() && QDir(targetFolder).exists() && isOnExternalDrive(targetFolder);
+}
+
+void BackupApplication::backupNow()
+{
+    if (sources().isEmpty()) {
+        showMessage(tr("Please select at least one file you want to backup !"), 0);
+        return;
+    }
+    if (!targetAccessible()) {
+        showMessage(tr("The target folder is not accessible!"), 0);
+        return;
+    }
+    if (folderNamePart.isEmpty()) {
+        showMessage(tr("Please select the name of the backup folder !"), 0);
+        return;
+    }
+
+    preparingForm box;
+    // The box waits only for a done event that is still to come and now
+    // reaches it; one that went to the page before is not waited for.
+    if (sizeThread.setReceiver(&box) && box.exec() == 0) {
+        showNormalMode();
+        return;
+    }
+    // Sizing is over; nothing more may be posted to the box, which goes when
+    // this returns.
+    sizeThread.setReceiver(nullptr);
+
+    const qint64 needed = qint64(neededSpace());
+    const qint64 free = qint64(freeSpace());
+    if (needed > free)
+        showPrepareDeleteMode();
+    else
+        showCopyInProgressMode();
+}
+
+void BackupApplication::deleteNow()
+{
+    // Summed unsigned, then read as signed: no overflow, the same bits.
+    const qint64 freeAfterDeletion = qint64(freeSpace() + selectedDeleteSize());
+    if (!candidateMap.isEmpty() && freeAfterDeletion >= qint64(neededSpace()))
+        showTargetFullDeleteMode();
+    else
+        showTargetFullNewDriveMode();
+}
+
+void BackupApplication::deleteComplete()
+{
+    setQuitCommandEnabled(true);
+    if (!deleteErrorList.isEmpty())
+        showDeleteErrorMode();
+    else
+        backupNow();
+}
+
+void BackupApplication::backupComplete()
+{
+    setQuitCommandEnabled(true);
+    appState = 2;
+    if (!copyErrorMap.isEmpty())
+        showCompleteWithErrorsMode();
+    else
+        showCompleteSuccessMode();
+}

@@ -1,0 +1,21 @@
+#include "completesuccessform.h"
+
+completeSuccessForm::completeSuccessForm(QWidget *parent, const char *name)
+    : tolvadialog(parent, name)
+{
+    if (!name)
+        setObjectName(QStringLiteral("completeSuccessForm"));
+    setScreenFont();
+    setupUi(this);
+    finishScreen(QSize(490, 400));
+    init();
+}
+
+void completeSuccessForm::init()
+{
+}
+
+void completeSuccessForm::languageChange()
+{
+    retranslateUi(this);
+}

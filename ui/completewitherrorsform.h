@@ -1,0 +1,18 @@
+#pragma once
+
+#include "tolvadialog.h"
+#include "ui_completewitherrorsform.h"
+
+class completeWithErrorsForm : public tolvadialog, public Ui::completeWithErrorsForm
+{
+    Q_OBJECT
+
+public:
+    explicit completeWithErrorsForm(QWidget *parent = nullptr, const char *name = nullptr);
+
+protected slots:
+    virtual void languageChange();
+
+private:
+    void init();
+};
