@@ -68,3 +68,27 @@ function(tolva_add_loop_volume fixture dir size)
     set_tests_properties(${fixture}.mount PROPERTIES FIXTURES_SETUP ${fixture})
     set_tests_properties(${fixture}.unmount PROPERTIES FIXTURES_CLEANUP ${fixture})
 endfunction()
+
+# Screens' and roads' tests run on a small loop-mounted volume that a
+# umockdev testbed makes an external disk (tests/common/externaldisk.h).
+# tolva_add_screen_test(<name> SOURCES ... [VOLUME_MIB n] [TIMEOUT s] [ENVIRONMENT ...])
+# The test finds its volume's mount folder in TOLVA_DISK.
+function(tolva_add_screen_test name)
+    cmake_parse_arguments(T "" "VOLUME_MIB;TIMEOUT" "SOURCES;ENVIRONMENT" ${ARGN})
+    if(NOT T_VOLUME_MIB)
+        set(T_VOLUME_MIB 16)
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set(volume "${CMAKE_CURRENT_BINARY_DIR}/${name}-disk")
+    tolva_add_loop_volume(${name}_disk "${volume}" ${T_VOLUME_MIB})
+    tolva_add_qtest(${name} UMOCKDEV OFFSCREEN
+        SOURCES ${T_SOURCES}
+        LIBS tolvaapp PkgConfig::UMOCKDEV
+        FIXTURES ${name}_disk
+        ENVIRONMENT "TOLVA_DISK=${volume}"
+            "TOLVA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/tests/ui/screenshots" ${T_ENVIRONMENT}
+        TIMEOUT ${T_TIMEOUT}
+        LABELS screens)
+endfunction()

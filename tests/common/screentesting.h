@@ -3,6 +3,8 @@
 #include "tolvadialog.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -99,3 +101,13 @@ private:
     std::deque<Answer> answers;
     QPointer<tolvadialog> lastBox;
 };
+
+// Saves a picture of screen as <name>.png in TOLVA_SCREENSHOT_DIR (the build
+// tree's tests/ui/screenshots), for a person to look at.
+inline bool saveScreenshot(QWidget *screen, const QString &name)
+{
+    const QString path = qEnvironmentVariable("TOLVA_SCREENSHOT_DIR", QDir::currentPath());
+    if (!screen || !QDir().mkpath(path))
+        return false;
+    return screen->grab().toImage().save(QDir(path).filePath(name + QLatin1String(".png")));
+}
