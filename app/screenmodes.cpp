@@ -25,6 +25,8 @@ void BackupApplication::showPage(QWidget *page, SizingReceiver sizing)
     if (previous) {
         previous->hide();
         previous->deleteLater();
+        // Hiding the page that had the keyboard gave it to nobody.
+        page->activateWindow();
     }
 }
 

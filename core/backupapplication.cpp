@@ -18,7 +18,8 @@ BackupApplication::BackupApplication(int &argc, char **argv)
 
     quitAction.setObjectName(QStringLiteral("quitCommand"));
     quitAction.setText(tr("Quit"));
-    quitAction.setShortcut(QKeySequence::Quit);
+    // Spelled out: not every platform theme binds the standard Quit key.
+    quitAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quitAction.setShortcutContext(Qt::ApplicationShortcut);
     connect(&quitAction, &QAction::triggered, this, &BackupApplication::quit);
 }

@@ -138,6 +138,15 @@ void tolvadialog::showEvent(QShowEvent *e)
         button->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void tolvadialog::setVisible(bool visible)
+{
+    QWidget::setVisible(visible);
+    // The screen just shown replaces or covers the one that had the
+    // keyboard, so it takes it over.
+    if (visible)
+        activateWindow();
+}
+
 void tolvadialog::moveEvent(QMoveEvent *e)
 {
     QWidget::moveEvent(e);

@@ -29,6 +29,8 @@ public:
 
     bool isAlert() const { return alert; }
 
+    void setVisible(bool visible) override;
+
     // The program's Quit command: added to every screen built afterwards, so
     // that its shortcut works over any of them, and triggered by a window
     // manager's close request on a page.

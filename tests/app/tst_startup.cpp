@@ -48,12 +48,12 @@ void StartupTest::diskConnectedWhileAsking()
 {
     std::unique_ptr<ExternalDisk> disk;
     BoxAnswers answers;
-    answers.pushAction([&](tolvadialog *box) {
-        if (box->objectName() != QLatin1String("nodriveForm"))
-            return false;
-        disk = std::make_unique<ExternalDisk>(volume.device);
-        return clickChild(box, "retryPushButton");
-    });
+    answers.pushAction(
+        [&](tolvadialog *box) {
+            disk = std::make_unique<ExternalDisk>(volume.device);
+            clickChild(box, "retryPushButton");
+        },
+        "nodriveForm");
 
     QVERIFY(app().init());
     // Retry looked again and found the disk: the box came only once.

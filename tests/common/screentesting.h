@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <deque>
+#include <functional>
 
 // The visible screen of class Screen, or null.
 template <class Screen>
@@ -26,15 +27,22 @@ Screen *shownScreen()
     return nullptr;
 }
 
-// The visible modal box (splash, preparing, no-drive or message box), or null.
-inline tolvadialog *shownBox()
+// The visible modal boxes (splash, preparing, no-drive and message boxes).
+inline QList<tolvadialog *> shownBoxes()
 {
+    QList<tolvadialog *> boxes;
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
         if (auto *box = qobject_cast<tolvadialog *>(window); box && box->isAlert() && box->isVisible())
-            return box;
+            boxes << box;
     }
-    return nullptr;
+    return boxes;
+}
+
+inline tolvadialog *shownBox()
+{
+    const QList<tolvadialog *> boxes = shownBoxes();
+    return boxes.isEmpty() ? nullptr : boxes.first();
 }
 
 // A real click at the middle of a child of screen found by its object name.
@@ -48,9 +56,10 @@ inline bool clickChild(QWidget *screen, const char *objectName)
 }
 
 // Answers the modal boxes that the program opens while a test waits in one
-// of its calls: each box, when it shows, gets a click on the next button in
-// the queue. What the boxes said is kept: the message box's text, or the
-// object name of any other box.
+// of its calls: each box, when it shows, gets the next answer of the queue,
+// a click on a button or an action run with the box open (which may open
+// further boxes). What the boxes said is kept: the message box's text, or
+// the object name of any other box.
 class BoxAnswers : public QObject
 {
 public:
@@ -61,12 +70,11 @@ public:
         poll.start();
     }
 
-    // A button to press in the next box; an action instead of a button runs
-    // with the box open (a test may then leave it open for a while).
-    void push(const char *buttonName) { answers.push_back({QByteArray(buttonName), {}}); }
-    void pushAction(std::function<bool(tolvadialog *)> action)
+    void push(const char *buttonName) { answers.push_back({QByteArray(buttonName), {}, {}}); }
+    // An action for the next box, or for the next box of that object name.
+    void pushAction(std::function<void(tolvadialog *)> action, const char *boxName = nullptr)
     {
-        answers.push_back({QByteArray(), std::move(action)});
+        answers.push_back({QByteArray(), QByteArray(boxName), std::move(action)});
     }
 
     bool allAnswered() const { return answers.empty(); }
@@ -76,30 +84,49 @@ private:
     struct Answer
     {
         QByteArray button;
-        std::function<bool(tolvadialog *)> action; // true once done with the box
+        QByteArray boxName;
+        std::function<void(tolvadialog *)> action;
     };
 
     void answerShownBox()
     {
-        tolvadialog *box = shownBox();
-        if (!box || answers.empty() || box == lastBox)
+        if (answers.empty())
             return;
-        Answer &answer = answers.front();
-        if (answer.action) {
-            if (!answer.action(box))
-                return;
-        } else if (!clickChild(box, answer.button.constData())) {
-            return;
+        tolvadialog *box = nullptr;
+        const QList<tolvadialog *> boxes = shownBoxes();
+        for (tolvadialog *candidate : boxes) {
+            if (!answered.contains(candidate))
+                box = candidate;
         }
+        const Answer &next = answers.front();
+        if (!box || (!next.boxName.isEmpty() && box->objectName().toLatin1() != next.boxName))
+            return;
+        auto *button = box->findChild<QPushButton *>(QString::fromLatin1(next.button));
+        if (!next.action && !(button && button->isVisible() && button->isEnabled()))
+            return;
+
+        const Answer answer = next;
+        answers.pop_front();
+        answered << box;
         auto *label = box->findChild<QLabel *>(QStringLiteral("alertTextLabel"));
         seen << (label ? label->text() : box->objectName());
-        lastBox = box;
-        answers.pop_front();
+        // Run from a timer of its own: the poll timer does not fire again
+        // while its own handler is on the stack, and the answer may open a
+        // box that the next answer is for.
+        QPointer<tolvadialog> target(box);
+        QTimer::singleShot(0, this, [target, answer] {
+            if (!target)
+                return;
+            if (answer.action)
+                answer.action(target);
+            else
+                clickChild(target, answer.button.constData());
+        });
     }
 
     QTimer poll;
     std::deque<Answer> answers;
-    QPointer<tolvadialog> lastBox;
+    QList<QPointer<tolvadialog>> answered;
 };
 
 // Saves a picture of screen as <name>.png in TOLVA_SCREENSHOT_DIR (the build

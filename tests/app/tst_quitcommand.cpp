@@ -1,0 +1,182 @@
+// The Quit command (Ctrl+Q on every screen) and quit(): ignored during
+// start-up and while its own question is open, a question otherwise, none
+// after a finished backup; disabled while a copy or a deletion runs.
+
+#include "externaldisk.h"
+#include "loopvolumes.h"
+#include "mainform.h"
+#include "screentesting.h"
+#include "uitestmain.h"
+
+#include <functional>
+
+class QuitCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void ignoredDuringStartUp();
+    void answers_data();
+    void answers();
+    void ignoredWhileItsQuestionIsOpen();
+    void worksOverAnotherBox();
+    void enabledAlongTheRoads_data();
+    void enabledAlongTheRoads();
+    void noQuestionAfterAFinishedBackup();
+
+private:
+    BackupApplication &app() { return *BackupApplication::instance(); }
+    void pressQuit(QWidget *screen) { QTest::keyClick(screen, Qt::Key_Q, Qt::ControlModifier); }
+    // A page the user can type on: shown and active.
+    void show(void (BackupApplication::*mode)())
+    {
+        (app().*mode)();
+        QVERIFY(QTest::qWaitForWindowActive(app().currentPage()));
+    }
+    // Runs the program's event loop around action; the loop's exit code, or
+    // -1 when nothing ended it within the time.
+    int runLoop(const std::function<void()> &action, int timeoutMs = 3000);
+
+    LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DISK"))};
+    std::unique_ptr<ExternalDisk> disk;
+};
+
+int QuitCommandTest::runLoop(const std::function<void()> &action, int timeoutMs)
+{
+    QTimer::singleShot(0, &app(), action);
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &app(), [] { QCoreApplication::exit(-1); });
+    timeout.start(timeoutMs);
+    return QApplication::exec();
+}
+
+void QuitCommandTest::initTestCase()
+{
+    QVERIFY2(ExternalDisk::inWrapper(), "run this test through umockdev-wrapper");
+    REQUIRE_LOOP_VOLUME(volume);
+    disk = std::make_unique<ExternalDisk>(volume.device);
+}
+
+void QuitCommandTest::ignoredDuringStartUp()
+{
+    // Over the splash box, and on a page shown before start-up has ended.
+    BoxAnswers answers;
+    answers.pushAction([this](tolvadialog *box) { pressQuit(box); });
+    QVERIFY(app().init());
+    QCOMPARE(answers.seen, QStringList{QStringLiteral("splashForm")});
+
+    // The rest of the test case runs on a started program.
+    show(&BackupApplication::showNormalMode);
+    QVERIFY(shownScreen<mainForm>());
+}
+
+void QuitCommandTest::answers_data()
+{
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("No") << QByteArray("noPushButton") << -1;
+    QTest::newRow("Yes") << QByteArray("yesPushButton") << 0;
+}
+
+void QuitCommandTest::answers()
+{
+    QFETCH(QByteArray, button);
+    QFETCH(int, exitCode);
+    show(&BackupApplication::showNormalMode);
+    BoxAnswers answers;
+    answers.push(button.constData());
+
+    QCOMPARE(runLoop([this] { pressQuit(shownScreen<mainForm>()); }, 1500), exitCode);
+    QCOMPARE(answers.seen, QStringList{QStringLiteral(
+                               "Are you sure you want to quit?\nIf you quit the program now,\n"
+                               "your data will not be saved.")});
+}
+
+void QuitCommandTest::ignoredWhileItsQuestionIsOpen()
+{
+    show(&BackupApplication::showNormalMode);
+    BoxAnswers answers;
+    int questions = 0;
+    answers.pushAction([&](tolvadialog *question) {
+        ++questions;
+        pressQuit(question); // a second question would open here
+        app().quit();
+        clickChild(question, "noPushButton");
+    });
+    QCOMPARE(runLoop([this] { pressQuit(shownScreen<mainForm>()); }, 1500), -1);
+    QCOMPARE(questions, 1);
+    QCOMPARE(answers.seen.size(), 1);
+}
+
+void QuitCommandTest::worksOverAnotherBox()
+{
+    // Ctrl+Q over a message box asks, and Yes ends the program although the
+    // message box still runs its own loop.
+    show(&BackupApplication::showNormalMode);
+    BoxAnswers answers;
+    answers.pushAction([this](tolvadialog *message) {
+        QVERIFY(QTest::qWaitForWindowActive(message));
+        pressQuit(message);
+    });
+    answers.push("yesPushButton");
+    QCOMPARE(runLoop([this] { app().showMessage(QStringLiteral("Something to read"), 0); }), 0);
+    QCOMPARE(answers.seen.size(), 2);
+    QVERIFY(answers.seen.at(1).startsWith(QLatin1String("Are you sure you want to quit?")));
+}
+
+void QuitCommandTest::enabledAlongTheRoads_data()
+{
+    using Slot = void (BackupApplication::*)();
+    QTest::addColumn<Slot>("from");
+    QTest::addColumn<Slot>("to");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("copy starts") << Slot(&BackupApplication::showNormalMode)
+                                 << Slot(&BackupApplication::showCopyInProgressMode) << false;
+    QTest::newRow("cancelled copy, main page")
+        << Slot(&BackupApplication::showCopyInProgressMode)
+        << Slot(&BackupApplication::showNormalMode) << true;
+    QTest::newRow("deletion starts") << Slot(&BackupApplication::showTargetFullDeleteMode)
+                                     << Slot(&BackupApplication::showDeleteInProgressMode) << false;
+    QTest::newRow("cancelled deletion, proposal")
+        << Slot(&BackupApplication::showDeleteInProgressMode)
+        << Slot(&BackupApplication::showTargetFullDeleteMode) << true;
+    QTest::newRow("customize keeps it") << Slot(&BackupApplication::showCopyInProgressMode)
+                                        << Slot(&BackupApplication::showCustomizeMode) << false;
+}
+
+void QuitCommandTest::enabledAlongTheRoads()
+{
+    using Slot = void (BackupApplication::*)();
+    QFETCH(Slot, from);
+    QFETCH(Slot, to);
+    QFETCH(bool, enabled);
+    (app().*from)();
+    show(to);
+    QCOMPARE(app().quitCommand()->isEnabled(), enabled);
+
+    // A disabled command asks nothing, by key or by a close request.
+    BoxAnswers answers;
+    answers.push("noPushButton");
+    pressQuit(app().currentPage());
+    QTest::qWait(100);
+    QCOMPARE(answers.seen.isEmpty(), !enabled);
+    app().showNormalMode();
+}
+
+void QuitCommandTest::noQuestionAfterAFinishedBackup()
+{
+    app().copyErrors().clear();
+    app().showCopyInProgressMode();
+    app().backupComplete();
+    QVERIFY(QTest::qWaitForWindowActive(app().currentPage()));
+    QVERIFY(app().quitCommand()->isEnabled());
+    BoxAnswers answers;
+    answers.push("noPushButton");
+    QCOMPARE(runLoop([this] { pressQuit(app().currentPage()); }), 0);
+    QVERIFY(answers.seen.isEmpty());
+}
+
+TOLVA_UI_TEST_MAIN(QuitCommandTest)
+#include "tst_quitcommand.moc"
