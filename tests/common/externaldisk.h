@@ -1,6 +1,7 @@
 #pragma once
 
-// umockdev's header pulls in GLib, whose field names clash with Qt's keywords.
+// umockdev's header pulls in GLib, whose field names clash with Qt's keywords:
+// include this before any Qt header.
 #include <umockdev.h>
 
 #include <QByteArray>

@@ -1,0 +1,295 @@
+// backupNow(): its three refusals in order, the preparing box while the
+// sources are still being sized (and only then), and the space decision.
+
+#include "externaldisk.h" // first: GLib's names clash with Qt's keywords
+
+#include "backupinprogressform.h"
+#include "customizeform.h"
+#include "gatedfolder.h"
+#include "loopvolumes.h"
+#include "mainform.h"
+#include "screentesting.h"
+#include "targetfullprepareform.h"
+#include "uitestmain.h"
+
+#include <QRandomGenerator>
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+const QString noSource = QStringLiteral("Please select at least one file you want to backup !");
+const QString notAccessible = QStringLiteral("The target folder is not accessible!");
+const QString noName = QStringLiteral("Please select the name of the backup folder !");
+
+enum class Target { OnDisk, Missing, InternalDisk, Unplugged };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Target)
+
+class BackupNowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void refusals_data();
+    void refusals();
+    void preparingBoxWaitsForTheSizing();
+    void preparingBoxCancel_data();
+    void preparingBoxCancel();
+    void noBoxForADoneEventThatWentElsewhere();
+    void sizingEndingAroundTheRequest();
+    void spaceDecision_data();
+    void spaceDecision();
+
+private:
+    BackupApplication &app() { return *BackupApplication::instance(); }
+    void setSources(const QStringList &paths);
+    void showMode(void (BackupApplication::*mode)())
+    {
+        (app().*mode)();
+        QVERIFY(QTest::qWaitForWindowActive(app().currentPage()));
+    }
+
+    LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DISK"))};
+    std::unique_ptr<ExternalDisk> disk;
+    QTemporaryDir sourceFolder;
+    QString source;
+};
+
+void BackupNowTest::initTestCase()
+{
+    QVERIFY2(ExternalDisk::inWrapper(), "run this test through umockdev-wrapper");
+    REQUIRE_LOOP_VOLUME(volume);
+    disk = std::make_unique<ExternalDisk>(volume.device);
+    QVERIFY(app().init());
+    source = sourceFolder.filePath(QStringLiteral("Documents"));
+    QVERIFY(QDir().mkpath(source));
+    QFile file(source + QLatin1String("/letter.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Dear disk,\n");
+}
+
+void BackupNowTest::init()
+{
+    if (!disk->plugged()) {
+        disk.reset(); // one testbed at a time
+        disk = std::make_unique<ExternalDisk>(volume.device);
+    }
+    setSources({source});
+    app().setTargetPath(volume.mountPoint);
+    app().setBackupFolderName(QStringLiteral("-MyBackup-"));
+    app().sourcesSizeThread().wait();
+    showMode(&BackupApplication::showNormalMode);
+}
+
+void BackupNowTest::cleanup()
+{
+    app().showNormalMode();
+    QTest::qWait(0);
+}
+
+void BackupNowTest::setSources(const QStringList &paths)
+{
+    const QStringList current = app().sources().keys();
+    for (const QString &path : current)
+        app().removeSource(path);
+    if (!paths.isEmpty())
+        app().addSources(paths);
+}
+
+void BackupNowTest::refusals_data()
+{
+    QTest::addColumn<bool>("withSource");
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QString>("namePart");
+    QTest::addColumn<QString>("message");
+
+    const QString name = QStringLiteral("-MyBackup-");
+    QTest::newRow("no source") << false << Target::OnDisk << name << noSource;
+    QTest::newRow("no source, no target, no name") << false << Target::Missing << QString() << noSource;
+    QTest::newRow("target folder missing") << true << Target::Missing << name << notAccessible;
+    QTest::newRow("target on the internal disk") << true << Target::InternalDisk << name << notAccessible;
+    QTest::newRow("disk unplugged, mount folder left")
+        << true << Target::Unplugged << name << notAccessible;
+    QTest::newRow("no target, no name") << true << Target::Missing << QString() << notAccessible;
+    QTest::newRow("name part empty") << true << Target::OnDisk << QString() << noName;
+    QTest::newRow("name part null") << true << Target::OnDisk << QString() << noName;
+}
+
+void BackupNowTest::refusals()
+{
+    QFETCH(bool, withSource);
+    QFETCH(Target, target);
+    QFETCH(QString, namePart);
+    QFETCH(QString, message);
+
+    if (!withSource)
+        setSources({});
+    switch (target) {
+    case Target::OnDisk:
+        break;
+    case Target::Missing:
+        app().setTargetPath(volume.mountPoint + QLatin1String("/gone"));
+        break;
+    case Target::InternalDisk:
+        app().setTargetPath(sourceFolder.path());
+        break;
+    case Target::Unplugged:
+        disk->unplug();
+        break;
+    }
+    app().setBackupFolderName(QTest::currentDataTag() == QByteArray("name part null") ? QString()
+                                                                                        : namePart);
+
+    QWidget *page = app().currentPage();
+    BoxAnswers answers;
+    answers.push("okPushButton");
+    QVERIFY(clickChild(page, "backupNowPushButton") || (app().backupNow(), true));
+    QTRY_VERIFY(answers.allAnswered());
+    // One message, the first that applies; the page stays.
+    QCOMPARE(answers.seen, QStringList{message});
+    QTest::qWait(20);
+    QCOMPARE(app().currentPage(), page);
+    QVERIFY(page->isVisible());
+}
+
+void BackupNowTest::preparingBoxWaitsForTheSizing()
+{
+    GatedFolder gated(4096);
+    REQUIRE_GATED_FOLDER(gated);
+    setSources({gated.path()});
+
+    BoxAnswers answers;
+    answers.pushAction([&](tolvadialog *) { gated.open(); }, "preparingForm");
+    app().backupNow();
+
+    QCOMPARE(answers.seen, QStringList{QStringLiteral("preparingForm")});
+    QCOMPARE(app().neededSpace(), quint64(4096));
+    QVERIFY(shownScreen<backupInProgressForm>());
+}
+
+void BackupNowTest::preparingBoxCancel_data()
+{
+    using Mode = void (BackupApplication::*)();
+    QTest::addColumn<Mode>("from");
+    QTest::newRow("main page") << Mode(&BackupApplication::showNormalMode);
+    QTest::newRow("customize page") << Mode(&BackupApplication::showCustomizeMode);
+}
+
+void BackupNowTest::preparingBoxCancel()
+{
+    using Mode = void (BackupApplication::*)();
+    QFETCH(Mode, from);
+    GatedFolder gated;
+    REQUIRE_GATED_FOLDER(gated);
+    setSources({gated.path()});
+    showMode(from);
+    QWidget *before = app().currentPage();
+
+    BoxAnswers answers;
+    answers.push("cancelPushButton");
+    app().backupNow();
+
+    QCOMPARE(answers.seen, QStringList{QStringLiteral("preparingForm")});
+    QVERIFY(shownScreen<mainForm>());
+    QVERIFY(app().currentPage() != before);
+    // The sizing goes on for the main page; its end reaches no box.
+    gated.open();
+    QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(5000)));
+    QTest::qWait(20);
+    QVERIFY(!shownBox());
+}
+
+void BackupNowTest::noBoxForADoneEventThatWentElsewhere()
+{
+    // The sizing has ended and its done event waits in the main page's
+    // queue: the box would wait for it forever, so it is not shown.
+    GatedFolder gated;
+    REQUIRE_GATED_FOLDER(gated);
+    setSources({gated.path()});
+    gated.open();
+    QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(5000)));
+
+    BoxAnswers answers;
+    answers.push("cancelPushButton");
+    app().backupNow();
+    QVERIFY(answers.seen.isEmpty());
+    QVERIFY(shownScreen<backupInProgressForm>());
+}
+
+void BackupNowTest::sizingEndingAroundTheRequest()
+{
+    // The gate opens from another thread at a moment of its own while the
+    // request changes the receiver: whichever comes first, the backup goes
+    // on, and a box never waits for nothing.
+    for (int round = 0; round < 40; ++round) {
+        GatedFolder gated(512);
+        REQUIRE_GATED_FOLDER(gated);
+        setSources({gated.path()});
+        showMode(&BackupApplication::showNormalMode);
+
+        bool stuck = false;
+        BoxAnswers watchdog;
+        watchdog.pushAction([&](tolvadialog *box) {
+            QElapsedTimer shown;
+            shown.start();
+            QPointer<tolvadialog> waiting(box);
+            while (waiting && waiting->isVisible() && shown.elapsed() < 3000)
+                QTest::qWait(5);
+            if (waiting && waiting->isVisible()) {
+                stuck = true;
+                clickChild(waiting, "cancelPushButton");
+            }
+        });
+        const int delayMicroseconds = int(QRandomGenerator::global()->bounded(3000));
+        std::thread opener([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+            gated.open();
+        });
+        app().backupNow();
+        opener.join();
+        QVERIFY2(!stuck, qPrintable(QStringLiteral("round %1: the box waited in vain").arg(round)));
+        QVERIFY(shownScreen<backupInProgressForm>());
+    }
+}
+
+void BackupNowTest::spaceDecision_data()
+{
+    QTest::addColumn<qint64>("overFree"); // needed minus free; none: sources missing
+    QTest::addColumn<bool>("copies");
+    QTest::newRow("needed equals free") << qint64(0) << true;
+    QTest::newRow("one byte short") << qint64(1) << false;
+    QTest::newRow("plenty of room") << qint64(-1000) << true;
+    QTest::newRow("every source missing") << std::numeric_limits<qint64>::min() << true;
+}
+
+void BackupNowTest::spaceDecision()
+{
+    QFETCH(qint64, overFree);
+    QFETCH(bool, copies);
+    if (overFree == std::numeric_limits<qint64>::min()) {
+        // Never sized: each lowers the sum by one, below zero.
+        setSources({sourceFolder.filePath(QStringLiteral("gone-1")),
+                    sourceFolder.filePath(QStringLiteral("gone-2"))});
+        QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(5000)));
+        QCOMPARE(qint64(app().neededSpace()), qint64(-2));
+    } else {
+        app().setSourceSize(source, quint64(qint64(app().freeSpace()) + overFree));
+    }
+
+    app().backupNow();
+    if (copies)
+        QVERIFY(shownScreen<backupInProgressForm>());
+    else
+        QVERIFY(shownScreen<targetFullPrepareForm>());
+}
+
+TOLVA_UI_TEST_MAIN(BackupNowTest)
+#include "tst_backupnow.moc"

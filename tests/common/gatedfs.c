@@ -1,0 +1,109 @@
+/* gatedfs <mount folder> <gate file> [size in bytes]
+ *
+ * A folder that holds one file, held.bin, which takes as long as the test
+ * wants: looking it up or reading it waits while the gate file exists. The
+ * tests hold the program's walks and copies in the middle this way. Runs
+ * in the foreground until unmounted (fusermount3 -u).
+ */
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static const char *gate;
+static off_t heldSize = 1 << 20;
+
+static void waitAtGate(void)
+{
+    while (access(gate, F_OK) == 0)
+        usleep(2000);
+}
+
+static void *gatedInit(struct fuse_conn_info *conn, struct fuse_config *cfg)
+{
+    (void)conn;
+    /* Every look-up reaches us: nothing is answered from the kernel's cache. */
+    cfg->attr_timeout = 0;
+    cfg->entry_timeout = 0;
+    cfg->negative_timeout = 0;
+    return NULL;
+}
+
+static int gatedGetattr(const char *path, struct stat *st, struct fuse_file_info *fi)
+{
+    (void)fi;
+    memset(st, 0, sizeof *st);
+    if (strcmp(path, "/") == 0) {
+        st->st_mode = S_IFDIR | 0755;
+        st->st_nlink = 2;
+        return 0;
+    }
+    if (strcmp(path, "/held.bin") == 0) {
+        waitAtGate();
+        st->st_mode = S_IFREG | 0644;
+        st->st_nlink = 1;
+        st->st_size = heldSize;
+        return 0;
+    }
+    return -ENOENT;
+}
+
+static int gatedReaddir(const char *path, void *buf, fuse_fill_dir_t fill, off_t offset,
+                        struct fuse_file_info *fi, enum fuse_readdir_flags flags)
+{
+    (void)offset;
+    (void)fi;
+    (void)flags;
+    if (strcmp(path, "/") != 0)
+        return -ENOENT;
+    fill(buf, ".", NULL, 0, 0);
+    fill(buf, "..", NULL, 0, 0);
+    fill(buf, "held.bin", NULL, 0, 0);
+    return 0;
+}
+
+static int gatedOpen(const char *path, struct fuse_file_info *fi)
+{
+    if (strcmp(path, "/held.bin") != 0)
+        return -ENOENT;
+    if ((fi->flags & O_ACCMODE) != O_RDONLY)
+        return -EACCES;
+    fi->direct_io = 1;
+    return 0;
+}
+
+static int gatedRead(const char *path, char *buf, size_t size, off_t offset,
+                     struct fuse_file_info *fi)
+{
+    (void)path;
+    (void)fi;
+    waitAtGate();
+    if (offset >= heldSize)
+        return 0;
+    if ((off_t)size > heldSize - offset)
+        size = (size_t)(heldSize - offset);
+    memset(buf, 'g', size);
+    return (int)size;
+}
+
+static const struct fuse_operations operations = {
+    .init = gatedInit,
+    .getattr = gatedGetattr,
+    .readdir = gatedReaddir,
+    .open = gatedOpen,
+    .read = gatedRead,
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc < 3)
+        return 2;
+    gate = argv[2];
+    if (argc > 3)
+        heldSize = strtoll(argv[3], NULL, 10);
+    char *fuseArgs[] = {argv[0], "-f", "-s", argv[1], NULL};
+    return fuse_main(4, fuseArgs, &operations, NULL);
+}
