@@ -104,21 +104,6 @@ QByteArray bytesBelow(const QString &root, const QByteArray &relative)
     return all;
 }
 
-// Makes the folders of a relative byte path below root and the file at its end.
-void makeBelow(const QString &root, const QByteArray &relative, const QByteArray &data)
-{
-    Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
-    const QByteArrayList parts = relative.split('/');
-    for (qsizetype i = 0; folder && i + 1 < parts.size(); ++i) {
-        ::mkdirat(folder.get(), parts[i].constData(), 0755);
-        folder = Platform::openFolder(folder.get(), parts[i], false);
-    }
-    QVERIFY(folder);
-    const Platform::Handle file = Platform::createFile(folder.get(), parts.last());
-    QVERIFY(file);
-    QCOMPARE(::write(file.get(), data.constData(), size_t(data.size())), ssize_t(data.size()));
-}
-
 qint64 allocatedBlocks(const QString &root, const QByteArray &relative)
 {
     const Platform::Handle file = openBelow(root, relative);
