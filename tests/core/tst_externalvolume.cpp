@@ -132,8 +132,10 @@ void ExternalVolumeTest::deviceMapperCountsThroughItsDisk()
     gchar *mapped = umockdev_testbed_add_device(testbed, "block", first.device.constData(), nullptr,
                                                 "size", "16384", nullptr, "DEVTYPE", "disk", nullptr);
     QVERIFY(mapped);
-    const QString slaves = QString::fromUtf8(umockdev_testbed_get_sys_dir(testbed))
-        + QString::fromUtf8(mapped).mid(4) + QLatin1String("/slaves");
+    gchar *sysDir = umockdev_testbed_get_sys_dir(testbed);
+    const QString slaves = QString::fromUtf8(sysDir) + QString::fromUtf8(mapped).mid(4)
+        + QLatin1String("/slaves");
+    g_free(sysDir);
     g_free(mapped);
     QVERIFY(QDir().mkpath(slaves));
     QVERIFY(QFile::link(QStringLiteral("../../sdz"), slaves + QLatin1String("/sdz")));
