@@ -561,7 +561,9 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         return;
     }
     // The size last: a hole at the end has no data to write.
-    if (::ftruncate(output.get(), opened.st_size) != 0) {
+    struct stat written;
+    if (::fstat(output.get(), &written) != 0
+        || (written.st_size != opened.st_size && ::ftruncate(output.get(), opened.st_size) != 0)) {
         discard(QObject::tr("Could not write file: %1").arg(systemErrorText(errno)));
         return;
     }
