@@ -1,18 +1,26 @@
 // Times the copy engine, the sizing walk, the old-backup measurement and the
 // deletion against rsync, cp, du and rm on the same trees, headless.
 //
-//   tolva_bench [scratch parent folder] [small|large]
+//   tolva_bench [scratch parent folder] [small|large|sparse]
 //
-// The second argument runs the pairs on one tree only.
+// The second argument runs the pairs on one tree only (or only the sparse file).
 // The trees go into a temporary folder below the given folder (default: the
 // system's temporary folder), which needs about 4 GiB free. As root the page
-// cache is dropped before every timed run, so that each starts cold.
+// cache is dropped before every timed run, so that each starts cold, and the
+// copies run a second time onto a loop-mounted ext4 volume with its journal.
+//
+// The copy writes only onto external disks: the program starts itself again
+// under umockdev-wrapper, and a testbed puts the disks it writes to on a
+// fake USB bus. The peer tools run without the wrapper.
+
+#include "usbtestbed.h"
 
 #include "backupapplication.h"
 #include "computesourcessizethread.h"
 #include "events.h"
 #include "filecopythread.h"
 #include "filedeletethread.h"
+#include "platform/volumes.h"
 #include "preparedeletethread.h"
 
 #include <QDir>
@@ -20,14 +28,17 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -91,14 +102,36 @@ double timed(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void runTool(const QString &program, const QStringList &arguments)
+// The peers run as a user would run them: without umockdev's preload.
+QProcessEnvironment plainEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys()) {
+        if (name == QLatin1String("LD_PRELOAD") || name.startsWith(QLatin1String("UMOCKDEV")))
+            environment.remove(name);
+    }
+    return environment;
+}
+
+bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
 {
     QProcess process;
+    process.setProcessEnvironment(plainEnvironment());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (output) {
+        process.start(program, arguments);
+        const bool ran = process.waitForFinished(-1) && process.exitCode() == 0;
+        *output = process.readAllStandardOutput().trimmed();
+        return ran;
+    }
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
         std::fprintf(stderr, "%s failed\n", qPrintable(program));
+        return false;
+    }
+    return true;
 }
 
 void removeTree(const QString &path)
@@ -177,10 +210,96 @@ void setSources(BackupApplication &app, const QString &path, quint64 size)
     app.setSourceSize(path, size);
 }
 
+// A fresh ext4 image with its journal, loop-mounted at dir; its loop device's
+// name, or an empty one with the reason in *why.
+QByteArray mountJournaled(const QString &dir, QString *why)
+{
+    if (::geteuid() != 0) {
+        *why = QStringLiteral("mounting a loop image needs root");
+        return {};
+    }
+    const QString image = dir + QStringLiteral(".img");
+    QByteArray device;
+    QDir().mkpath(dir);
+    if (!runTool(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("3G"), image})
+        || !runTool(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image})
+        || !runTool(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device)) {
+        *why = QStringLiteral("cannot make a loop device");
+        return {};
+    }
+    if (!runTool(QStringLiteral("mount"), {QString::fromLocal8Bit(device), dir})) {
+        runTool(QStringLiteral("losetup"), {QStringLiteral("-d"), QString::fromLocal8Bit(device)});
+        *why = QStringLiteral("mount failed");
+        return {};
+    }
+    return device;
+}
+
+void unmountJournaled(const QString &dir, const QByteArray &device)
+{
+    runTool(QStringLiteral("umount"), {dir});
+    runTool(QStringLiteral("losetup"), {QStringLiteral("-d"), QString::fromLocal8Bit(device)});
+}
+
+qint64 allocatedBlocks(const QString &path)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? qint64(status.st_blocks) : -1;
+}
+
+double engineCopy(BackupApplication &app)
+{
+    return timed([&] {
+        Receiver receiver(BackupThreadCopyDoneEvent::eventType);
+        FileCopyThread copy(app);
+        receiver.run([&] { copy.startFor(&receiver); });
+        copy.wait();
+    });
+}
+
+void freshFolder(const QString &path)
+{
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+}
+
+// The engine against rsync and cp, one tree onto one target.
+void reportCopies(BackupApplication &app, const QByteArray &label, const QString &source,
+                  quint64 bytes, const QString &target)
+{
+    freshFolder(target);
+    app.setTargetPath(target);
+    setSources(app, source, bytes);
+    const double engine = engineCopy(app);
+    if (!app.copyErrors().isEmpty())
+        std::fprintf(stderr, "the copy reported %d errors, first: %s\n", int(app.copyErrors().size()),
+                     qPrintable(app.copyErrors().first()));
+    freshFolder(target);
+    const double rsync = timed([&] {
+        runTool(QStringLiteral("rsync"), {QStringLiteral("-a"), QStringLiteral("--fsync"), source, target});
+    });
+    freshFolder(target);
+    const double cp = timed([&] {
+        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
+        runTool(QStringLiteral("sync"), {});
+    });
+    freshFolder(target);
+    report("copy " + label, "rsync -a --fsync", engine, rsync);
+    report("copy " + label, "cp -a + sync", engine, cp);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!UsbTestbed::underWrapper()) {
+        std::vector<char *> arguments{const_cast<char *>("umockdev-wrapper")};
+        arguments.insert(arguments.end(), argv, argv + argc);
+        arguments.push_back(nullptr);
+        ::execvp("umockdev-wrapper", arguments.data());
+        std::fprintf(stderr, "cannot start umockdev-wrapper (package umockdev)\n");
+        return 1;
+    }
     const QString parent = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     QTemporaryDir scratch(parent + QStringLiteral("/tolva-bench-XXXXXX"));
@@ -215,37 +334,33 @@ int main(int argc, char **argv)
     }
     const long baseKiB = residentKiB();
 
+    // The disk of the trees and the journaled volume count as external.
+    UsbTestbed usb;
+    Platform::MountedVolume ownDisk;
+    if (Platform::volumeHolding(root, &ownDisk))
+        usb.addDisk(ownDisk.device);
+    const QString journaled = root + QStringLiteral("/journaled");
+    QString unmountable;
+    const QByteArray loop = only.isEmpty() || only == "small" || only == "large"
+        ? mountJournaled(journaled, &unmountable)
+        : QByteArray();
+    if (!loop.isEmpty())
+        usb.addDisk(loop.mid(loop.lastIndexOf('/') + 1));
+
     for (const Tree &tree : trees) {
         const QString target = root + QStringLiteral("/target-") + QLatin1String(tree.name) + QLatin1Char('/');
         QDir().mkpath(target);
         app.setTargetPath(target);
         const QByteArray label = QByteArray(tree.name);
 
-        // Copy.
-        setSources(app, tree.path, quint64(tree.bytes));
-        const double engineCopy = timed([&] {
-            Receiver receiver(BackupThreadCopyDoneEvent::eventType);
-            FileCopyThread copy(app);
-            receiver.run([&] { copy.startFor(&receiver); });
-            copy.wait();
-        });
-        if (!app.copyErrors().isEmpty())
-            std::fprintf(stderr, "the copy reported %d errors\n", int(app.copyErrors().size()));
-        QDir(target).removeRecursively();
-        QDir().mkpath(target);
-        const double rsyncCopy = timed([&] {
-            runTool(QStringLiteral("rsync"), {QStringLiteral("-a"), QStringLiteral("--fsync"), tree.path, target});
-        });
-        QDir(target).removeRecursively();
-        QDir().mkpath(target);
-        const double cpCopy = timed([&] {
-            runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree.path, target});
-            runTool(QStringLiteral("sync"), {});
-        });
-        QDir(target).removeRecursively();
-        QDir().mkpath(target);
-        report("copy " + label, "rsync -a --fsync", engineCopy, rsyncCopy);
-        report("copy " + label, "cp -a + sync", engineCopy, cpCopy);
+        // Copy, onto the trees' own disk and onto a journaled volume.
+        reportCopies(app, label, tree.path, quint64(tree.bytes), target);
+        if (!loop.isEmpty())
+            reportCopies(app, label + " journaled", tree.path, quint64(tree.bytes),
+                         journaled + QStringLiteral("/target/"));
+        else
+            std::printf("copy %s journaled: skipped (%s)\n", tree.name, qPrintable(unmountable));
+        app.setTargetPath(target);
 
         // Sizing.
         setSources(app, tree.path, SourceSize::notComputed);
@@ -292,6 +407,40 @@ int main(int argc, char **argv)
         report("deletion " + label, "rm -rf", engineDelete, rmDelete);
         QDir(target).removeRecursively();
     }
+
+    // A sparse file of 5 GiB with a little data: time and allocated blocks.
+    if (only.isEmpty() || only == "sparse") {
+        const QString sparse = root + QStringLiteral("/sparse");
+        QDir().mkpath(sparse);
+        QFile file(sparse + QStringLiteral("/holes.img"));
+        if (file.open(QIODevice::WriteOnly) && file.resize(qint64(5) << 30)) {
+            for (const qint64 at : {qint64(0), qint64(1) << 30, (qint64(5) << 30) - 4096}) {
+                file.seek(at);
+                file.write(QByteArray(4096, 'x'));
+            }
+            file.close();
+            const QString target = root + QStringLiteral("/target-sparse/");
+            freshFolder(target);
+            app.setTargetPath(target);
+            setSources(app, sparse, quint64(5) << 30);
+            const double engine = engineCopy(app);
+            const QString backup = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+            const qint64 engineBlocks = allocatedBlocks(target + backup + QStringLiteral("/sparse/holes.img"));
+            freshFolder(target);
+            const double cp = timed([&] {
+                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), sparse, target});
+                runTool(QStringLiteral("sync"), {});
+            });
+            const qint64 cpBlocks = allocatedBlocks(target + QStringLiteral("sparse/holes.img"));
+            QDir(target).removeRecursively();
+            report("copy sparse 5 GiB", "cp -a + sync", engine, cp);
+            std::printf("sparse 5 GiB blocks           engine %8lld     cp -a %8lld\n",
+                        static_cast<long long>(engineBlocks), static_cast<long long>(cpBlocks));
+        }
+        QDir(sparse).removeRecursively();
+    }
+    if (!loop.isEmpty())
+        unmountJournaled(journaled, loop);
 
     struct rusage usage;
     ::getrusage(RUSAGE_SELF, &usage);

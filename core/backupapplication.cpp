@@ -146,7 +146,8 @@ quint64 BackupApplication::freeSpace() const
 {
     quint64 total = 0;
     quint64 free = 0;
-    if (!getFreeTotalSpace(targetFolder, &total, &free))
+    // A target off any external disk is not available, as for the copy.
+    if (!isOnExternalDrive(targetFolder) || !getFreeTotalSpace(targetFolder, &total, &free))
         qDebug("BAD RES getFreeTotalSpace");
     return free;
 }

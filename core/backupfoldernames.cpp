@@ -28,7 +28,10 @@ QRegularExpression BackupApplication::todayBackupFolderRegExp() const
 
 QString BackupApplication::nextBackupFolderName() const
 {
-    const QRegularExpression todays = todayBackupFolderRegExp();
+    // The date is read once: a name made across midnight must not count one
+    // day's folders and carry the next day's date.
+    const QString date = today();
+    const QRegularExpression todays = backupPattern(QRegularExpression::escape(date), folderNamePart);
     // Files count like folders: a name that is taken cannot be created.
     const QStringList names = QDir(targetFolder, QString(), QDir::IgnoreCase,
                                    QDir::Dirs | QDir::Files | QDir::Drives).entryList();
@@ -38,6 +41,6 @@ QString BackupApplication::nextBackupFolderName() const
             highest = qMax(highest, QStringView(name).right(2).toInt());
     }
     const int next = highest + 1;
-    return today() + folderNamePart + (next <= 9 ? QLatin1String("0") : QLatin1String(""))
+    return date + folderNamePart + (next <= 9 ? QLatin1String("0") : QLatin1String(""))
         + QString::number(next);
 }

@@ -7,7 +7,11 @@
 #include "platform/finderinfo.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 ComputeSourcesSizeThread::ComputeSourcesSizeThread(BackupApplication &application)
     : WorkerThread(application)
@@ -60,37 +64,38 @@ void ComputeSourcesSizeThread::postToReceiver(QEvent *event, bool isDone)
         delete event;
 }
 
-static quint64 fileSizeWithFork(const QFileInfo &file, bool mayHaveFork = true)
+
+// Most files can be read by everyone; only the others cost a question.
+static bool mayRead(int folder, const QByteArray &name, const struct stat &status)
 {
-    quint64 size = quint64(file.size());
-    if (!mayHaveFork)
-        return size;
-    const QFileInfo fork(Platform::resourceForkPath(file.filePath()));
-    if (fork.exists())
-        size += quint64(fork.size());
-    return size;
+    return (status.st_mode & S_IROTH)
+        || ::faccessat(folder, name.constData(), R_OK, AT_EACCESS) == 0;
 }
 
 void ComputeSourcesSizeThread::run()
 {
     const RunEnd::Scope ending(runEnd);
+    struct stat targetStatus;
+    targetId = ::stat(QFile::encodeName(application.targetPath()).constData(), &targetStatus) == 0
+        ? Platform::idOf(targetStatus)
+        : Platform::FolderId();
     // Keys never change while the pass runs; only sizes do, and only here.
     const QMap<QString, SourceSize> table = application.sources();
     for (auto it = table.cbegin(); it != table.cend() && !stopRequested; ++it) {
         if (it->size != SourceSize::notComputed)
             continue;
         const QString &path = it.key();
-        const QFileInfo info(path);
-        if (info.isDir()) {
+        struct stat status;
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+            continue;
+        if (S_ISDIR(status.st_mode)) {
             quint64 sum = 0;
             addDirectorySize(path, &sum);
             if (stopRequested)
                 break;
             application.setSourceSize(path, sum);
-        } else if (info.exists()) {
-            application.setSourceSize(path, fileSizeWithFork(info));
         } else {
-            continue;
+            application.setSourceSize(path, quint64(status.st_size) + Platform::resourceForkSize(path));
         }
         postToReceiver(new SourceSizeAdvanceEvent, false);
     }
@@ -99,28 +104,49 @@ void ComputeSourcesSizeThread::run()
 
 void ComputeSourcesSizeThread::addDirectorySize(const QString &path, quint64 *sum)
 {
+    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(path), true);
+    if (!folder)
+        return;
     FolderPath way;
-    addTreeSize(path, sum, way);
+    addTreeSize(folder.get(), path, sum, way);
 }
 
-void ComputeSourcesSizeThread::addTreeSize(const QString &path, quint64 *sum, FolderPath &way)
+// Counts what the copy copies: links to folders lead into them, except back
+// up the way or into the target folder; links to files count nothing.
+void ComputeSourcesSizeThread::addTreeSize(int folder, const QString &path, quint64 *sum,
+                                           FolderPath &way)
 {
     if (stopRequested)
         return;
-    const FolderPath::Scope scope(way, path);
-    if (!scope)
+    struct stat self;
+    if (::fstat(folder, &self) != 0)
+        return;
+    const FolderPath::Scope scope(way, Platform::idOf(self));
+    QList<QByteArray> names;
+    if (!scope || !Platform::folderNames(folder, &names))
         return;
     const bool forks = Platform::folderMayHoldForks(path);
-    for (const QFileInfo &entry : folderListing(path)) {
-        if (!entry.isReadable())
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat status;
+        if (!Platform::statAt(folder, name, &status, false))
             continue;
-        if (entry.isDir()) {
-            if (entry.fileName() != QLatin1String(".") && entry.fileName() != QLatin1String(".."))
-                addTreeSize(entry.filePath(), sum, way);
-        } else if (entry.isSymLink() && !isAliasFile(entry.filePath())) {
+        const bool link = S_ISLNK(status.st_mode);
+        if (link && !Platform::statAt(folder, name, &status, true))
+            continue; // leads nowhere
+        const QString entry = path + QLatin1Char('/') + QFile::decodeName(name);
+        if (S_ISDIR(status.st_mode)) {
+            const Platform::FolderId id = Platform::idOf(status);
+            if (id == targetId || way.contains(id))
+                continue;
+            const Platform::Handle inner = Platform::openFolder(folder, name, link);
+            if (inner)
+                addTreeSize(inner.get(), entry, sum, way);
+        } else if (link && !(S_ISREG(status.st_mode) && isAliasFile(entry))) {
             continue; // the copy recreates it as a link
-        } else {
-            *sum += fileSizeWithFork(entry, forks);
+        } else if (mayRead(folder, name, status)) {
+            *sum += quint64(status.st_size);
+            if (forks && S_ISREG(status.st_mode))
+                *sum += Platform::resourceForkSize(entry);
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/handles.h"
 #include "workerthread.h"
 
 #include <QMutex>
@@ -35,7 +36,9 @@ protected:
 
 private:
     void postToReceiver(QEvent *event, bool isDone);
-    void addTreeSize(const QString &path, quint64 *sum, FolderPath &way);
+    void addTreeSize(int folder, const QString &path, quint64 *sum, FolderPath &way);
+
+    Platform::FolderId targetId; // the walk never enters the target folder
 
     QMutex receiverLock;         // a post and a change of receiver are one step
     bool doneStillToCome = false; // guarded by receiverLock

@@ -4,10 +4,10 @@
 #include "events.h"
 #include "filehelpers.h"
 #include "platform/finderinfo.h"
+#include "platform/handles.h"
 #include "workertools.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cerrno>
 
@@ -43,17 +43,6 @@ bool openOn(QFile &file, QIODevice::OpenMode mode)
     return false;
 }
 
-std::unique_ptr<QFile> openFile(const QString &path, QIODevice::OpenMode mode)
-{
-    auto file = std::make_unique<QFile>(path);
-    if (openOn(*file, mode))
-        return file;
-    const int errnum = errno;
-    file.reset();
-    errno = errnum;
-    return nullptr;
-}
-
 ssize_t readSome(int descriptor, char *buffer, size_t size)
 {
     ssize_t got;
@@ -63,11 +52,22 @@ ssize_t readSome(int descriptor, char *buffer, size_t size)
     return got;
 }
 
+ssize_t readAt(int descriptor, char *buffer, size_t size, quint64 offset)
+{
+    ssize_t got;
+    do
+        got = ::pread(descriptor, buffer, size, off_t(offset));
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
 // Writes all of buffer; false with errno set when the file takes no more.
-bool writeAll(int descriptor, const char *buffer, size_t size)
+// At a given offset when offset is not negative.
+bool writeAll(int descriptor, const char *buffer, size_t size, qint64 offset = -1)
 {
     while (size > 0) {
-        const ssize_t written = ::write(descriptor, buffer, size);
+        const ssize_t written = offset < 0 ? ::write(descriptor, buffer, size)
+                                           : ::pwrite(descriptor, buffer, size, off_t(offset));
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -79,6 +79,8 @@ bool writeAll(int descriptor, const char *buffer, size_t size)
         }
         buffer += written;
         size -= size_t(written);
+        if (offset >= 0)
+            offset += written;
     }
     return true;
 }
@@ -109,24 +111,39 @@ bool copyStream(int from, int to)
 
 // Asks the system to start reading a file that the copy will reach soon, so
 // that its data comes in while the current file is flushed.
-void readSoon(const QFileInfo &entry)
+void readSoon(int folder, const QByteArray &name, const struct stat &status)
 {
-    if (!entry.isFile() || entry.isSymLink())
+    if (!S_ISREG(status.st_mode))
         return;
-    const int descriptor = ::open(nativePath(entry.filePath()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    ::posix_fadvise(descriptor, 0, readAheadBytes, POSIX_FADV_WILLNEED);
-    ::close(descriptor);
+    const Platform::Handle file = Platform::openForReading(folder, name, false);
+    if (file)
+        ::posix_fadvise(file.get(), 0, readAheadBytes, POSIX_FADV_WILLNEED);
 }
 
-quint64 forkSize(const QString &path)
+// The next stretch of data at or after offset, up to size: [start, *end).
+// Where the file system cannot tell holes from data, all of it is data.
+quint64 nextData(int descriptor, quint64 offset, quint64 size, quint64 *end)
 {
-    struct stat status;
-    if (::stat(nativePath(Platform::resourceForkPath(path)).constData(), &status) != 0)
-        return 0;
-    return quint64(status.st_size);
+    *end = size;
+    const off_t data = ::lseek(descriptor, off_t(offset), SEEK_DATA);
+    if (data < 0)
+        return errno == ENXIO ? size : offset; // ENXIO: only a hole is left
+    if (quint64(data) >= size)
+        return size;
+    const off_t hole = ::lseek(descriptor, data, SEEK_HOLE);
+    if (hole > data && quint64(hole) < size)
+        *end = quint64(hole);
+    return quint64(data);
 }
+
+bool sameContentsAsOpened(int descriptor, const struct stat &opened)
+{
+    struct stat now;
+    return ::fstat(descriptor, &now) == 0 && now.st_size == opened.st_size
+        && now.st_ctim.tv_sec == opened.st_ctim.tv_sec
+        && now.st_ctim.tv_nsec == opened.st_ctim.tv_nsec;
+}
+
 
 QString lastComponent(const QString &path)
 {
@@ -148,6 +165,33 @@ void keepModeAndTimes(const QString &to, const struct stat &source)
     ::chmod(path.constData(), source.st_mode & 07777);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     ::utimensat(AT_FDCWD, path.constData(), times, 0);
+}
+
+// Where a path ends in its folder: that folder opened, and the last name.
+struct Split
+{
+    Platform::Handle folder;
+    QByteArray name;
+};
+
+Split splitPath(const QString &path)
+{
+    const QByteArray native = nativePath(path);
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0)
+        return {Platform::openFolder(AT_FDCWD, QByteArray("."), true), native};
+    return {Platform::openFolder(AT_FDCWD, slash == 0 ? QByteArray("/") : native.left(slash), true),
+            native.mid(slash + 1)};
+}
+
+QString readingError(int errnum)
+{
+    return QObject::tr("Could not open file for reading: %1").arg(systemErrorText(errnum));
+}
+
+QString changedError()
+{
+    return QObject::tr("Could not read file: %1").arg(QObject::tr("The file changed while it was copied"));
 }
 
 } // namespace
@@ -225,7 +269,9 @@ void FileCopyThread::run()
 {
     const RunEnd::Scope ending(runEnd);
     const QString target = application.targetPath();
-    if (!QFileInfo(target).isDir()) {
+    const Platform::Handle targetFolder = Platform::openFolder(AT_FDCWD, nativePath(target), true);
+    // A mount folder whose disk went is a folder of the internal disk.
+    if (!targetFolder || !isOnExternalDrive(target)) {
         recordError(QDir::cleanPath(target), QObject::tr("Target folder is not available"));
         finishRun();
         return;
@@ -234,27 +280,41 @@ void FileCopyThread::run()
     // One mkdir, never a path: a name part holding "/" must not reach into
     // other folders.
     const QString name = application.nextBackupFolderName();
+    const QByteArray nativeName = nativePath(name);
     if (name.contains(QLatin1Char('/'))
-        || ::mkdir(nativePath(target + name).constData(), 0777) != 0) {
+        || ::mkdirat(targetFolder.get(), nativeName.constData(), 0777) != 0) {
         recordError(name, QObject::tr("Target folder creation failed"));
         finishRun();
         return;
     }
     destFolderName = name;
+    const Platform::Handle backup = Platform::openFolder(targetFolder.get(), nativeName, false);
+    struct stat targetStatus, backupStatus;
+    if (!backup || ::fstat(targetFolder.get(), &targetStatus) != 0
+        || ::fstat(backup.get(), &backupStatus) != 0) {
+        recordError(name, QObject::tr("Target folder creation failed"));
+        finishRun();
+        return;
+    }
+    // The backup is never copied into itself, whatever link or nesting
+    // leads a source there.
+    fenced = {Platform::idOf(targetStatus), Platform::idOf(backupStatus)};
     const QString backupFolder = target + name;
 
     const QMap<QString, SourceSize> sources = application.sources();
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();
-        const QFileInfo source(path);
-        if (!source.exists()) {
+        struct stat status;
+        if (::stat(nativePath(path).constData(), &status) != 0)
             recordError(path, QObject::tr("Source folder moved or inexistant."));
-        } else if (source.isDir()) {
+        else if (S_ISDIR(status.st_mode))
             copyDirectory(QDir(path), QDir(backupFolder));
-        } else {
-            forkLookup = true;
+        else
             copyFile(path, backupFolder + QLatin1Char('/') + lastComponent(path));
-        }
+    }
+    if (!stopRequested) {
+        Platform::syncFolder(backup.get());
+        Platform::syncFolder(targetFolder.get());
     }
     finishRun();
 }
@@ -264,37 +324,184 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
     if (stopRequested)
         return;
     const QString sourcePath = source.path();
-    const FolderPath::Scope scope(folderWay, sourcePath);
-    if (!scope)
-        return; // a link back to a folder the walk is already inside
-
-    const QString folder = parent.path() + QLatin1Char('/') + source.dirName();
-    if (::mkdir(nativePath(folder).constData(), 0777) != 0) {
+    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, nativePath(sourcePath), true);
+    if (!folder) {
+        recordError(sourcePath, QObject::tr("Could not open folder for reading: %1").arg(systemErrorText(errno)));
+        return;
+    }
+    const Platform::Handle into = Platform::openFolder(AT_FDCWD, nativePath(parent.path()), true);
+    if (!into) {
         recordError(sourcePath, QObject::tr("Could not create folder: %1").arg(systemErrorText(errno)));
         return;
     }
+    const QString name = source.dirName();
+    copyFolder(folder.get(), sourcePath,
+               {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name});
+}
 
-    const QFileInfoList entries = folderListing(sourcePath);
+void FileCopyThread::copyFile(const QString &from, const QString &to)
+{
+    const Split source = splitPath(from);
+    const Split dest = splitPath(to);
+    const Place fromPlace{source.folder.get(), source.name, from};
+    struct stat status;
+    if (!source.folder || !Platform::statAt(fromPlace.folder, fromPlace.name, &status, true)) {
+        const int errnum = errno;
+        postStart(from);
+        recordError(from, readingError(errnum));
+        return;
+    }
+    if (!dest.folder) {
+        const int errnum = errno;
+        postStart(from);
+        recordError(from, QObject::tr("Could not open file for writing: %1").arg(systemErrorText(errnum)));
+        return;
+    }
+    copyFileAt(fromPlace, status, true, {dest.folder.get(), dest.name, to}, true);
+}
+
+bool FileCopyThread::isFenced(const Platform::FolderId &folder) const
+{
+    return fenced.contains(folder);
+}
+
+void FileCopyThread::copyFolder(int source, const QString &sourcePath, const Place &to)
+{
+    if (stopRequested)
+        return;
+    struct stat self;
+    if (::fstat(source, &self) != 0) {
+        recordError(sourcePath, QObject::tr("Could not open folder for reading: %1").arg(systemErrorText(errno)));
+        return;
+    }
+    if (isFenced(Platform::idOf(self))) {
+        recordError(sourcePath, QObject::tr("Could not copy folder: %1")
+                                    .arg(QObject::tr("It is where the backup is written")));
+        return;
+    }
+    const FolderPath::Scope scope(folderWay, Platform::idOf(self));
+    if (!scope)
+        return; // the same folder again further down (a bind mount)
+
+    if (::mkdirat(to.folder, to.name.constData(), 0777) != 0) {
+        recordError(sourcePath, QObject::tr("Could not create folder: %1").arg(systemErrorText(errno)));
+        return;
+    }
+    const Platform::Handle dest = Platform::openFolder(to.folder, to.name, false);
+    if (!dest) {
+        recordError(sourcePath, QObject::tr("Could not create folder: %1").arg(systemErrorText(errno)));
+        return;
+    }
+    QList<QByteArray> names;
+    if (!Platform::folderNames(source, &names)) {
+        recordError(sourcePath, QObject::tr("Could not open folder for reading: %1").arg(systemErrorText(errno)));
+        return;
+    }
+
     const bool forks = Platform::folderMayHoldForks(sourcePath);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QFileInfo &entry = entries[i];
+    // Each entry is looked at one step ahead, so that the next file can be
+    // read in while this one is flushed.
+    Look next = look(source, names.value(0));
+    for (qsizetype i = 0; i < names.size(); ++i) {
         if (stopRequested)
             return;
-        if (!entry.isReadable())
-            continue; // also a link whose target is missing
-        const QString entryName = entry.fileName();
-        if (entry.isDir()) {
-            if (entryName != QLatin1String(".") && entryName != QLatin1String(".."))
-                copyDirectory(QDir(entry.absoluteFilePath()), QDir(folder));
-        } else if (entry.isSymLink() && !isAliasFile(entry.filePath())) {
-            makeSymlink(symbolicLinkText(entry.filePath()), folder + QLatin1Char('/') + entryName);
-        } else {
-            if (i + 1 < entries.size())
-                readSoon(entries[i + 1]);
-            forkLookup = forks;
-            copyFile(entry.filePath(), folder + QLatin1Char('/') + entryName);
+        const Look current = next;
+        if (i + 1 < names.size()) {
+            next = look(source, names[i + 1]);
+            if (next.error == 0)
+                readSoon(source, names[i + 1], next.status);
         }
+        const QString name = QFile::decodeName(names[i]);
+        copyEntry({source, names[i], sourcePath + QLatin1Char('/') + name}, current,
+                  {dest.get(), names[i], to.path + QLatin1Char('/') + name}, forks);
     }
+    // Once, after the last entry: names of files counted as copied survive a
+    // power cut on every file system.
+    Platform::syncFolder(dest.get());
+}
+
+FileCopyThread::Look FileCopyThread::look(int folder, const QByteArray &name)
+{
+    Look result;
+    if (!name.isEmpty() && !Platform::statAt(folder, name, &result.status, false))
+        result.error = errno;
+    return result;
+}
+
+void FileCopyThread::copyEntry(const Place &from, const Look &entry, const Place &to, bool forks)
+{
+    if (entry.error != 0) {
+        recordError(from.path, readingError(entry.error)); // gone meanwhile, or not to be looked at
+        return;
+    }
+    const struct stat &status = entry.status;
+    if (S_ISDIR(status.st_mode)) {
+        copySubfolder(from, false, to);
+        return;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        struct stat leads;
+        if (Platform::statAt(from.folder, from.name, &leads, true)) {
+            // A link to a folder is copied as that folder, except a link back
+            // up the way, which stays a link.
+            if (S_ISDIR(leads.st_mode) && !folderWay.contains(Platform::idOf(leads))) {
+                copySubfolder(from, true, to);
+                return;
+            }
+            if (S_ISREG(leads.st_mode) && isAliasFile(from.path)) {
+                copyFileAt(from, leads, true, to, forks);
+                return;
+            }
+        }
+        copyLink(from, to);
+        return;
+    }
+    copyFileAt(from, status, false, to, forks);
+}
+
+void FileCopyThread::copySubfolder(const Place &from, bool followLink, const Place &to)
+{
+    const Platform::Handle folder = Platform::openFolder(from.folder, from.name, followLink);
+    if (!folder) {
+        recordError(from.path, QObject::tr("Could not open folder for reading: %1").arg(systemErrorText(errno)));
+        return;
+    }
+    copyFolder(folder.get(), from.path, to);
+}
+
+void FileCopyThread::copyLink(const Place &from, const Place &to)
+{
+    QByteArray text;
+    if (!Platform::linkText(from.folder, from.name, &text)) {
+        recordError(from.path, readingError(errno));
+        return;
+    }
+    if (::symlinkat(text.constData(), to.folder, to.name.constData()) != 0)
+        recordError(from.path, QObject::tr("Could not create symbolic link: %1").arg(systemErrorText(errno)));
+}
+
+// Pipes, devices and sockets are made anew, never read: a pipe without
+// writer would hold the copy, a device may never end.
+void FileCopyThread::copySpecial(const Place &from, const struct stat &status, const Place &to)
+{
+    int result;
+    if (S_ISFIFO(status.st_mode))
+        result = ::mkfifoat(to.folder, to.name.constData(), status.st_mode & 07777);
+    else
+        result = ::mknodat(to.folder, to.name.constData(), status.st_mode, status.st_rdev);
+    if (result != 0) {
+        recordError(from.path, QObject::tr("Could not create special file: %1").arg(systemErrorText(errno)));
+        return;
+    }
+    ::fchmodat(to.folder, to.name.constData(), status.st_mode & 07777, 0);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::utimensat(to.folder, to.name.constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void FileCopyThread::postStart(const QString &from)
+{
+    if (bytesTotal != 0)
+        postProgress(bytesCopied, lastComponent(from));
 }
 
 void FileCopyThread::releaseFiles()
@@ -303,113 +510,146 @@ void FileCopyThread::releaseFiles()
     destFile.reset();
 }
 
-void FileCopyThread::copyFile(const QString &from, const QString &to)
+void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bool followLink,
+                                const Place &to, bool mayHaveFork)
 {
-    const QString fileName = lastComponent(from);
-    if (bytesTotal != 0)
-        postProgress(bytesCopied, fileName);
-
-    // Only regular files hold data of their own. A pipe, a device or a
-    // socket is not read: opening a pipe without writer would never return,
-    // and a device may never end.
-    struct stat status;
-    if (::stat(nativePath(from).constData(), &status) != 0) {
-        recordError(from, QObject::tr("Could not open file for reading: %1").arg(systemErrorText(errno)));
+    postStart(from.path);
+    if (!S_ISREG(status.st_mode)) {
+        copySpecial(from, status, to);
         return;
     }
-    const bool regular = S_ISREG(status.st_mode);
-    int input = -1;
-    if (regular) {
-        sourceFile = openFile(from, QIODevice::ReadOnly);
-        if (!sourceFile || ::fstat(sourceFile->handle(), &status) != 0) {
-            recordError(from, QObject::tr("Could not open file for reading: %1").arg(systemErrorText(errno)));
-            releaseFiles();
-            return;
-        }
-        input = sourceFile->handle();
-        ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
-        ::posix_fadvise(input, 0, readAheadBytes, POSIX_FADV_WILLNEED);
-    }
 
-    destFile = openFile(to, QIODevice::WriteOnly | QIODevice::Truncate);
-    if (!destFile) {
-        recordError(from, QObject::tr("Could not open file for writing: %1").arg(systemErrorText(errno)));
-        releaseFiles();
+    const Platform::Handle input = Platform::openForReading(from.folder, from.name, followLink);
+    struct stat opened;
+    if (!input || ::fstat(input.get(), &opened) != 0) {
+        recordError(from.path, readingError(errno));
         return;
     }
-    const int output = destFile->handle();
+    if (!S_ISREG(opened.st_mode)) {
+        recordError(from.path, changedError());
+        return;
+    }
+    // Never over anything: a clash in the new backup is an error.
+    Platform::Handle output = Platform::createFile(to.folder, to.name);
+    if (!output) {
+        recordError(from.path, QObject::tr("Could not open file for writing: %1").arg(systemErrorText(errno)));
+        return;
+    }
 
-    // A partial copy that failed is removed, so that the backup never holds
-    // a cut-off file that looks whole (and its room goes to the next files).
-    const auto fail = [&](const char *message, int errnum) {
-        recordError(from, QObject::tr(message).arg(systemErrorText(errnum)));
-        releaseFiles();
-        ::unlink(nativePath(to).constData());
+    // No cut-off file ever stays under its real name, whatever ended the copy.
+    const auto discard = [&](const QString &message) {
+        if (!message.isNull())
+            recordError(from.path, message);
+        output.reset();
+        ::unlinkat(to.folder, to.name.constData(), 0);
     };
+    int errnum = 0;
+    switch (copyData(input.get(), output.get(), quint64(opened.st_size), lastComponent(from.path), &errnum)) {
+    case DataCopy::Done:
+        break;
+    case DataCopy::Stopped:
+        discard(QString());
+        return;
+    case DataCopy::Shorter:
+        discard(changedError());
+        return;
+    case DataCopy::ReadFailed:
+        discard(QObject::tr("Could not read file: %1").arg(systemErrorText(errnum)));
+        return;
+    case DataCopy::WriteFailed:
+        discard(QObject::tr("Could not write file: %1").arg(systemErrorText(errnum)));
+        return;
+    }
+    // The size last: a hole at the end has no data to write.
+    struct stat written;
+    if (::fstat(output.get(), &written) != 0
+        || (written.st_size != opened.st_size && ::ftruncate(output.get(), opened.st_size) != 0)) {
+        discard(QObject::tr("Could not write file: %1").arg(systemErrorText(errno)));
+        return;
+    }
+    if (!sameContentsAsOpened(input.get(), opened)) {
+        discard(changedError());
+        return;
+    }
 
+    const bool withFork = mayHaveFork && hasResourceFork(from.path);
+    if (!withFork)
+        keepModeAndTimes(output.get(), opened);
+    if (!syncFile(output.get())) {
+        discard(QObject::tr("Could not write file: %1").arg(systemErrorText(errno)));
+        return;
+    }
+    bytesCopied += quint64(opened.st_size);
+    output.reset();
+    if (!withFork)
+        return;
+
+    const quint64 fork = Platform::resourceForkSize(from.path);
+    sourceFile = std::make_unique<QFile>(from.path);
+    destFile = std::make_unique<QFile>(to.path);
+    bool copied;
+    {
+        PauseGate::Step step(pauseMutex);
+        copied = copyResourceFork(sourceFile.get(), destFile.get());
+    }
+    if (!copied)
+        recordError(from.path, QObject::tr("Error copying file resources. You may have to "
+                                           "reformat your destination volume to HFS+."));
+    bytesCopied += fork;
+    releaseFiles();
+    keepModeAndTimes(to.path, opened);
+}
+
+FileCopyThread::DataCopy FileCopyThread::copyData(int input, int output, quint64 size,
+                                                  const QString &fileName, int *errnum)
+{
+    ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(input, 0, readAheadBytes, POSIX_FADV_WILLNEED);
     // Up to the size the file had when opened: one that grows meanwhile
-    // cannot keep the copy going.
-    const quint64 size = regular ? quint64(status.st_size) : 0;
+    // cannot keep the copy going. Holes are passed over and stay holes;
+    // they count as the blocks they span.
     quint64 offset = 0;
     quint64 blocks = 0;
+    quint64 dataBlocks = 0;
     char buffer[blockSize];
     while (offset < size) {
-        PauseGate::Step step(pauseMutex);
-        if (stopRequested) {
-            releaseFiles(); // the partial copy stays until cancel() removes the folder
-            return;
+        quint64 dataEnd;
+        const quint64 data = nextData(input, offset, size, &dataEnd);
+        if (data > offset) {
+            const quint64 before = blocks;
+            offset = data;
+            blocks = (offset + blockSize - 1) / blockSize;
+            if (blocks / blocksPerEvent > before / blocksPerEvent && bytesTotal != 0)
+                postProgress(bytesCopied + blocks * quint64(blockSize), fileName);
         }
-        const ssize_t got = readSome(input, buffer, sizeof buffer);
-        if (got < 0) {
-            const int errnum = errno;
-            step.leave();
-            fail(QT_TR_NOOP("Could not read file: %1"), errnum);
-            return;
-        }
-        if (got == 0)
-            break; // shorter than it was
-        if (!writeAll(output, buffer, size_t(got))) {
-            const int errnum = errno;
-            step.leave();
-            fail(QT_TR_NOOP("Could not write file: %1"), errnum);
-            return;
-        }
-        step.leave();
-        offset += quint64(got);
-        ++blocks;
-        if (blocks % blocksPerStep == 0) {
-            ::posix_fadvise(input, off_t(offset) + readAheadBytes - stepBytes, stepBytes,
-                            POSIX_FADV_WILLNEED);
-            ::sync_file_range(output, off_t(offset) - stepBytes, stepBytes, SYNC_FILE_RANGE_WRITE);
-        }
-        if (blocks % blocksPerEvent == 0 && bytesTotal != 0)
-            postProgress(bytesCopied + blocks * quint64(blockSize), fileName);
-    }
-
-    const bool withFork = regular && forkLookup && hasResourceFork(from);
-    if (!withFork)
-        keepModeAndTimes(output, status);
-    if (!syncFile(output)) {
-        fail(QT_TR_NOOP("Could not write file: %1"), errno);
-        return;
-    }
-    bytesCopied += size;
-
-    if (withFork) {
-        const quint64 fork = forkSize(from);
-        bool copied;
-        {
+        while (offset < dataEnd) {
             PauseGate::Step step(pauseMutex);
-            copied = copyResourceFork(sourceFile.get(), destFile.get());
+            if (stopRequested)
+                return DataCopy::Stopped;
+            const ssize_t got = readAt(input, buffer, size_t(qMin<quint64>(blockSize, dataEnd - offset)), offset);
+            if (got < 0) {
+                *errnum = errno;
+                return DataCopy::ReadFailed;
+            }
+            if (got == 0)
+                return DataCopy::Shorter;
+            if (!writeAll(output, buffer, size_t(got), qint64(offset))) {
+                *errnum = errno;
+                return DataCopy::WriteFailed;
+            }
+            step.leave();
+            offset += quint64(got);
+            ++blocks;
+            if (++dataBlocks % blocksPerStep == 0) {
+                ::posix_fadvise(input, off_t(offset) + readAheadBytes - stepBytes, stepBytes,
+                                POSIX_FADV_WILLNEED);
+                ::sync_file_range(output, off_t(offset) - stepBytes, stepBytes, SYNC_FILE_RANGE_WRITE);
+            }
+            if (blocks % blocksPerEvent == 0 && bytesTotal != 0)
+                postProgress(bytesCopied + blocks * quint64(blockSize), fileName);
         }
-        if (!copied)
-            recordError(from, QObject::tr("Error copying file resources. You may have to "
-                                          "reformat your destination volume to HFS+."));
-        bytesCopied += fork;
-        releaseFiles();
-        keepModeAndTimes(to, status);
     }
-    releaseFiles();
+    return DataCopy::Done;
 }
 
 bool hasResourceFork(const QString &path)
@@ -417,7 +657,7 @@ bool hasResourceFork(const QString &path)
     struct stat status;
     if (::stat(nativePath(path).constData(), &status) != 0 || S_ISDIR(status.st_mode))
         return false;
-    return forkSize(path) != 0;
+    return Platform::resourceForkSize(path) != 0;
 }
 
 bool copyResourceFork(QFile *source, QFile *dest)

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 class BackupApplication;
 
 // Makes one backup: creates the next dated backup folder in the target
@@ -43,7 +45,34 @@ protected:
     void run() override;
 
 private:
+    // An entry reached through the folder that holds it: that folder's
+    // handle, the entry's name as bytes, and its whole path as shown.
+    struct Place
+    {
+        int folder;
+        QByteArray name;
+        QString path;
+    };
+    struct Look
+    {
+        struct stat status {};
+        int error = 0;
+    };
+    enum class DataCopy { Done, Stopped, Shorter, ReadFailed, WriteFailed };
+
+    void copyFolder(int source, const QString &sourcePath, const Place &to);
+    void copyEntry(const Place &from, const Look &entry, const Place &to, bool forks);
+    void copySubfolder(const Place &from, bool followLink, const Place &to);
+    void copyLink(const Place &from, const Place &to);
+    void copySpecial(const Place &from, const struct stat &status, const Place &to);
+    void copyFileAt(const Place &from, const struct stat &status, bool followLink, const Place &to,
+                    bool mayHaveFork);
+    DataCopy copyData(int input, int output, quint64 size, const QString &fileName, int *errnum);
+    static Look look(int folder, const QByteArray &name);
+    bool isFenced(const Platform::FolderId &folder) const;
+
     void finishRun();
+    void postStart(const QString &from);
     void postProgress(quint64 done, const QString &fileName);
     void releaseFiles();
     void recordError(const QString &key, const QString &message);
@@ -51,11 +80,11 @@ private:
     quint64 bytesCopied = 0;
     quint64 bytesTotal = 0;
     QString destFolderName;
-    std::unique_ptr<QFile> sourceFile;
+    std::unique_ptr<QFile> sourceFile; // the fork copy's files
     std::unique_ptr<QFile> destFile;
     PauseGate pauseMutex;
     FolderPath folderWay; // the source folders the walk is inside
-    bool forkLookup = true; // whether the next file may have a resource fork
+    QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
 };
 
 // True when path names a file (not a folder) whose resource fork is not empty.

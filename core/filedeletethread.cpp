@@ -2,12 +2,14 @@
 
 #include "backupapplication.h"
 #include "events.h"
-#include "filehelpers.h"
+#include "platform/handles.h"
 #include "workertools.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
+#include <QDir>
+
+#include <fcntl.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,12 +63,18 @@ void FileDeleteThread::run()
     QString target = application.targetPath();
     if (!target.endsWith(QLatin1Char('/')))
         target += QLatin1Char('/');
+    const Platform::Handle targetFolder =
+        Platform::openFolder(AT_FDCWD, QFile::encodeName(target), true);
     const QMap<QString, DeleteCandidate> candidates = application.deleteCandidates();
     for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
         if (stopRequested)
             return;
-        if (it->selected)
-            deleteDirectory(target + it.key());
+        if (!it->selected)
+            continue;
+        if (targetFolder)
+            deleteTree(targetFolder.get(), QFile::encodeName(it.key()), target + it.key());
+        else
+            application.deleteErrors().append(target + it.key());
     }
     if (stopRequested)
         return;
@@ -75,16 +83,15 @@ void FileDeleteThread::run()
 }
 
 // One removal under the gate: false when the run was stopped instead.
-bool FileDeleteThread::removeEntry(const QString &path)
+bool FileDeleteThread::removeEntry(int folder, const QByteArray &name, const QString &path)
 {
-    const QByteArray native = QFile::encodeName(path);
     {
         PauseGate::Step step(pauseMutex);
         if (stopRequested)
             return false;
         struct stat status;
-        const quint64 size = ::lstat(native.constData(), &status) == 0 ? quint64(status.st_size) : 0;
-        if (::unlink(native.constData()) == 0)
+        const quint64 size = Platform::statAt(folder, name, &status, false) ? quint64(status.st_size) : 0;
+        if (::unlinkat(folder, name.constData(), 0) == 0)
             bytesDeleted += size;
         else
             application.deleteErrors().append(path);
@@ -98,28 +105,42 @@ bool FileDeleteThread::removeEntry(const QString &path)
 
 void FileDeleteThread::deleteDirectory(const QString &path)
 {
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath()));
+    const qsizetype slash = native.lastIndexOf('/');
+    const Platform::Handle parent =
+        Platform::openFolder(AT_FDCWD, slash > 0 ? native.left(slash) : QByteArray("/"), true);
+    if (parent)
+        deleteTree(parent.get(), native.mid(slash + 1), path);
+    else
+        application.deleteErrors().append(path);
+}
+
+// Every entry goes through the handle of its own folder, opened without
+// following a link: a folder swapped for a link meanwhile is not entered.
+void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QString &path)
+{
     if (stopRequested)
         return;
-    const QByteArray native = QFile::encodeName(path);
     struct stat status;
-    if (::lstat(native.constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
-        removeEntry(path); // a link given as a folder goes as a link
+    if (Platform::statAt(parent, name, &status, false) && !S_ISDIR(status.st_mode)) {
+        removeEntry(parent, name, path); // a link given as a folder goes as a link
         return;
     }
 
-    const QFileInfoList entries = folderListing(path);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir() && !entry.isSymLink()) {
-            const QString name = entry.fileName();
-            if (name == QLatin1String(".") || name == QLatin1String(".."))
-                continue;
-            deleteDirectory(entry.filePath());
-            if (stopRequested)
+    const Platform::Handle folder = Platform::openFolder(parent, name, false);
+    QList<QByteArray> names;
+    if (folder && Platform::folderNames(folder.get(), &names)) {
+        for (const QByteArray &entry : std::as_const(names)) {
+            const QString entryPath = path + QLatin1Char('/') + QFile::decodeName(entry);
+            if (Platform::statAt(folder.get(), entry, &status, false) && S_ISDIR(status.st_mode)) {
+                deleteTree(folder.get(), entry, entryPath);
+                if (stopRequested)
+                    return;
+            } else if (!removeEntry(folder.get(), entry, entryPath)) {
                 return;
-        } else if (!removeEntry(entry.filePath())) {
-            return;
+            }
         }
     }
-    if (::rmdir(native.constData()) != 0)
+    if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) != 0)
         application.deleteErrors().append(path);
 }

@@ -1,6 +1,6 @@
 #include "filehelpers.h"
 
-#include "folderpath.h"
+#include "platform/handles.h"
 #include "platform/finderinfo.h"
 #include "platform/volumes.h"
 
@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QObject>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QString formatSize(quint64 bytes)
@@ -32,70 +34,80 @@ QString formatSize(quint64 bytes)
     return QString::number(x, 'f', 1) + QLatin1Char(' ') + unit;
 }
 
-QFileInfoList folderListing(const QString &path)
+static QString entryPath(const QString &folder, const QByteArray &name)
 {
-    return QDir(path).entryInfoList(
-        QDir::Dirs | QDir::Files | QDir::Drives | QDir::Hidden | QDir::System,
-        QDir::Name | QDir::IgnoreCase);
+    return folder + QLatin1Char('/') + QFile::decodeName(name);
 }
 
-static bool isDotEntry(const QFileInfo &entry)
-{
-    const QString name = entry.fileName();
-    return name == QLatin1String(".") || name == QLatin1String("..");
-}
 
-static quint64 treeSize(const QString &path, FolderPath &way)
+// What deleting the tree frees: every entry by its own size, links as links.
+static quint64 treeSize(int folder, const QString &path)
 {
-    const FolderPath::Scope scope(way, path);
-    if (!scope)
+    QList<QByteArray> names;
+    if (!Platform::folderNames(folder, &names))
         return 0;
-    quint64 sum = 0;
     const bool forks = Platform::folderMayHoldForks(path);
-    for (const QFileInfo &entry : folderListing(path)) {
-        if (isDotEntry(entry))
+    quint64 sum = 0;
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat status;
+        if (!Platform::statAt(folder, name, &status, false))
             continue;
-        if (entry.isDir()) {
-            sum += treeSize(entry.filePath(), way);
-        } else {
-            sum += quint64(entry.size());
-            if (!forks)
-                continue;
-            const QFileInfo fork(Platform::resourceForkPath(entry.filePath()));
-            if (fork.exists())
-                sum += quint64(fork.size());
+        if (S_ISDIR(status.st_mode)) {
+            const Platform::Handle inner = Platform::openFolder(folder, name, false);
+            if (inner)
+                sum += treeSize(inner.get(), entryPath(path, name));
+            continue;
         }
+        sum += quint64(status.st_size);
+        if (forks && S_ISREG(status.st_mode))
+            sum += Platform::resourceForkSize(entryPath(path, name));
     }
     return sum;
 }
 
 quint64 directorySize(const QString &path)
 {
-    FolderPath way;
-    return treeSize(path, way);
+    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(path), true);
+    return folder ? treeSize(folder.get(), path) : 0;
+}
+
+// Removes the folder name inside parent with everything in it; one that
+// cannot be listed stays whole.
+static void removeTree(int parent, const QByteArray &name)
+{
+    const Platform::Handle folder = Platform::openFolder(parent, name, false);
+    QList<QByteArray> names;
+    if (!folder || !Platform::folderNames(folder.get(), &names))
+        return;
+    for (const QByteArray &entry : std::as_const(names)) {
+        struct stat status;
+        if (Platform::statAt(folder.get(), entry, &status, false) && S_ISDIR(status.st_mode))
+            removeTree(folder.get(), entry);
+        else
+            ::unlinkat(folder.get(), entry.constData(), 0); // a link goes, never what it leads to
+    }
+    ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
 }
 
 void removeDirectory(const QString &path)
 {
-    const QDir folder(path);
-    if (!folder.exists())
-        return;
-    for (const QFileInfo &entry : folderListing(path)) {
-        if (isDotEntry(entry))
-            continue;
-        if (entry.isSymLink())
-            QFile::remove(entry.filePath()); // the link goes, never what it leads to
-        else if (entry.isDir())
-            removeDirectory(entry.filePath());
-        else
-            QFile::remove(entry.filePath());
-    }
-    QDir().rmdir(folder.absolutePath());
+    const QByteArray native = QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath()));
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray parentPath = slash > 0 ? native.left(slash) : QByteArray("/");
+    const Platform::Handle parent = Platform::openFolder(AT_FDCWD, parentPath, true);
+    if (parent)
+        removeTree(parent.get(), native.mid(slash + 1));
 }
 
 bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free)
 {
     return Platform::volumeSpace(path, total, free);
+}
+
+bool isOnExternalDrive(const QString &path)
+{
+    Platform::MountedVolume volume;
+    return Platform::volumeHolding(path, &volume) && Platform::isExternalBlockDevice(volume.device);
 }
 
 QString firstExternalVolumePath()
@@ -106,12 +118,6 @@ QString firstExternalVolumePath()
             return volume.mountPoint;
     }
     return QString();
-}
-
-bool isOnExternalDrive(const QString &path)
-{
-    Platform::MountedVolume volume;
-    return Platform::volumeHolding(path, &volume) && Platform::isExternalBlockDevice(volume.device);
 }
 
 bool isAliasFile(const QString &path)

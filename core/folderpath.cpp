@@ -1,19 +1,11 @@
 #include "folderpath.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-
-FolderPath::Scope::Scope(FolderPath &way, const QString &path)
+FolderPath::Scope::Scope(FolderPath &way, const Platform::FolderId &folder)
     : way(way)
 {
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    if (way.folders.contains(folder))
         return;
-    const Id id{status.st_dev, status.st_ino};
-    if (way.folders.contains(id))
-        return;
-    way.folders.append(id);
+    way.folders.append(folder);
     entered = true;
 }
 

@@ -1,21 +1,22 @@
 #pragma once
 
-#include <QList>
-#include <QString>
+#include "platform/handles.h"
 
-#include <sys/types.h>
+#include <QList>
 
 // The folders a walk has entered on its way down from its start, by device
 // and inode, so that a link leading back to one of them is not entered again.
 class FolderPath
 {
 public:
-    // Enters the folder at path for as long as the scope lives; the scope is
-    // false when the folder is already on the way or cannot be looked at.
+    bool contains(const Platform::FolderId &folder) const { return folders.contains(folder); }
+
+    // Enters the folder for as long as the scope lives; the scope is false
+    // when the folder is already on the way.
     class Scope
     {
     public:
-        Scope(FolderPath &way, const QString &path);
+        Scope(FolderPath &way, const Platform::FolderId &folder);
         ~Scope();
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
@@ -27,14 +28,5 @@ public:
     };
 
 private:
-    struct Id
-    {
-        dev_t device;
-        ino_t inode;
-        bool operator==(const Id &other) const
-        {
-            return device == other.device && inode == other.inode;
-        }
-    };
-    QList<Id> folders;
+    QList<Platform::FolderId> folders;
 };

@@ -60,15 +60,28 @@ bool classPart(xcb_get_property_reply_t *reply, std::string &name)
 
 FrontWindow frontWindowKind(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms)
 {
+    xcb_window_t window;
+    if (!readActiveWindow(connection, root, atoms, &window))
+        return FrontWindow::Unknown;
+    return kindOfWindow(connection, window, atoms);
+}
+
+bool readActiveWindow(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms,
+                      xcb_window_t *window)
+{
     const auto active = property(
         connection,
         xcb_get_property(connection, 0, root, atoms.activeWindow, XCB_ATOM_WINDOW, 0, 1));
     if (!active)
-        return FrontWindow::Unknown;
-    const xcb_window_t window = activeWindow(active.get());
+        return false;
+    *window = activeWindow(active.get());
+    return true;
+}
+
+FrontWindow kindOfWindow(xcb_connection_t *connection, xcb_window_t window, const XAtoms &atoms)
+{
     if (window == XCB_WINDOW_NONE)
         return FrontWindow::FileManager;
-
     const xcb_get_property_cookie_t typeCookie =
         xcb_get_property(connection, 0, window, atoms.windowType, XCB_ATOM_ATOM, 0, 32);
     const xcb_get_property_cookie_t classCookie =

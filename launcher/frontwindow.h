@@ -9,3 +9,10 @@
 enum class FrontWindow { FileManager, Other, Unknown };
 
 FrontWindow frontWindowKind(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms);
+
+// The active window as the root window names it; false when that cannot be
+// read. XCB_WINDOW_NONE when no window is active.
+bool readActiveWindow(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms,
+                      xcb_window_t *window);
+// What a window is by the rule above; no window counts as the file manager.
+FrontWindow kindOfWindow(xcb_connection_t *connection, xcb_window_t window, const XAtoms &atoms);

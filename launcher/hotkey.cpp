@@ -3,6 +3,10 @@
 #include "xreply.h"
 
 #include <X11/keysym.h>
+// The keyboard extension's header names a field "explicit".
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <algorithm>
 
@@ -19,6 +23,21 @@ std::vector<xcb_keycode_t> keycodesOf(xcb_key_symbols_t *keySymbols, std::uint32
 }
 
 } // namespace
+
+bool detectAutoRepeat(xcb_connection_t *connection)
+{
+    const auto extension = owned(xcb_xkb_use_extension_reply(
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        nullptr));
+    if (!extension || !extension->supported)
+        return false;
+    const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    const auto flags = owned(xcb_xkb_per_client_flags_reply(
+        connection,
+        xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0),
+        nullptr));
+    return flags && (flags->value & flag);
+}
 
 HotKeyGrab::HotKeyGrab(xcb_connection_t *connection, xcb_window_t root,
                        xcb_key_symbols_t *keySymbols)
@@ -121,4 +140,9 @@ void HotKeyGrab::ungrabAll()
     }
     // A round trip: once release() returns, another program may take the key.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+bool HotKeyGrab::isKey(xcb_keycode_t keycode) const
+{
+    return std::find(keycodes.begin(), keycodes.end(), keycode) != keycodes.end();
 }

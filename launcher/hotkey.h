@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+// Asks the server to send a held key's repeats as presses alone, without a
+// release between them, so that a real release can be told from a repeat.
+// False where the keyboard extension is missing.
+bool detectAutoRepeat(xcb_connection_t *connection);
+
 // The hot key as passive grabs on the root window. Caps Lock and Num Lock
 // count as modifiers to X, so every combination of them is grabbed too.
 class HotKeyGrab
@@ -25,6 +30,9 @@ public:
     void release();
     bool held() const { return !keycodes.empty(); }
     bool matches(const xcb_key_press_event_t *event) const;
+    // Whether a key event is of the hot key's key, whatever the modifiers
+    // (they may be let go first).
+    bool isKey(xcb_keycode_t keycode) const;
 
 private:
     std::vector<std::uint16_t> variants() const;

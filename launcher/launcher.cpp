@@ -76,6 +76,7 @@ bool Launcher::installHotKeyEventHandler()
         return false;
     }
     hotKey = std::make_unique<HotKeyGrab>(connection, root, keySymbols);
+    detectAutoRepeat(connection); // without it, repeats look like new presses
     return true;
 }
 
@@ -103,6 +104,7 @@ bool Launcher::installAppSwitchHandler()
                               status);
         return false;
     }
+    readActiveWindow(connection, root, atoms, &lastActive);
     return true;
 }
 
@@ -114,7 +116,14 @@ int Launcher::registerHotKeyHandler()
 
 void Launcher::AppSwitchHandler()
 {
-    switch (frontWindowKind(connection, root, atoms)) {
+    // The same window announced again is no switch.
+    xcb_window_t active;
+    if (!readActiveWindow(connection, root, atoms, &active) || active == lastActive)
+        return;
+    const FrontWindow kind = kindOfWindow(connection, active, atoms);
+    if (kind != FrontWindow::Unknown)
+        lastActive = active;
+    switch (kind) {
     case FrontWindow::FileManager:
         if (!hotKey->held()) {
             const int status = registerHotKeyHandler();
@@ -124,6 +133,7 @@ void Launcher::AppSwitchHandler()
         break;
     case FrontWindow::Other:
         hotKey->release();
+        hotKeyDown = false; // its release would not reach this program now
         break;
     case FrontWindow::Unknown:
         break;
@@ -132,7 +142,8 @@ void Launcher::AppSwitchHandler()
 
 void Launcher::HotKeyHandler(xcb_timestamp_t time)
 {
-    const int status = openApplication(connection, root, atoms, applicationPath(), time);
+    const int status =
+        openApplication(connection, root, atoms, applicationPath(), time, &lastStarted);
     if (status != 0)
         LauncherLog::logAlert("tolvabackupd could not launch the application: %i", status);
 }
@@ -147,9 +158,18 @@ void Launcher::handleEvent(xcb_generic_event_t *event)
         break;
     }
     case XCB_KEY_PRESS: {
+        // One launch per press: a held key's repeats wait for its release.
         const auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
-        if (hotKey->held() && hotKey->matches(press))
+        if (hotKey->held() && hotKey->matches(press) && !hotKeyDown) {
+            hotKeyDown = true;
             HotKeyHandler(press->time);
+        }
+        break;
+    }
+    case XCB_KEY_RELEASE: {
+        const auto *release = reinterpret_cast<xcb_key_release_event_t *>(event);
+        if (hotKey->isKey(release->detail))
+            hotKeyDown = false;
         break;
     }
     case XCB_MAPPING_NOTIFY: {

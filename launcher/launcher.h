@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <sys/types.h>
+
 class HotKeyGrab;
 
 // The hot-key launcher: the hot key is held from the start, then only while
@@ -51,4 +53,7 @@ private:
     XAtoms atoms;
     xcb_key_symbols_t *keySymbols = nullptr;
     std::unique_ptr<HotKeyGrab> hotKey;
+    xcb_window_t lastActive = XCB_WINDOW_NONE; // the active window last seen
+    bool hotKeyDown = false; // pressed and not yet really released
+    pid_t lastStarted = 0;   // the application process started last
 };

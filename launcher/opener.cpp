@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -124,7 +125,7 @@ int activate(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atom
 
 // The program gets its own session and the default signal handling, so it
 // outlives the launcher and inherits none of its settings.
-int start(const QByteArray &program)
+int start(const QByteArray &program, pid_t *started)
 {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -142,13 +143,14 @@ int start(const QByteArray &program)
     const int status =
         posix_spawn(&pid, program.constData(), nullptr, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);
+    *started = status == 0 ? pid : 0;
     return status;
 }
 
 } // namespace
 
 int openApplication(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms,
-                    const QString &bundlePath, xcb_timestamp_t time)
+                    const QString &bundlePath, xcb_timestamp_t time, pid_t *lastStarted)
 {
     const QByteArray program = programOf(QFile::encodeName(bundlePath));
     const QByteArray resolved = realPath(program);
@@ -157,5 +159,8 @@ int openApplication(xcb_connection_t *connection, xcb_window_t root, const XAtom
         if (window != XCB_WINDOW_NONE)
             return activate(connection, root, atoms, window, time);
     }
-    return start(program);
+    // Still starting: a second copy would only race the first to its window.
+    if (*lastStarted > 0 && ::waitpid(*lastStarted, nullptr, WNOHANG) == 0)
+        return 0;
+    return start(program, lastStarted);
 }

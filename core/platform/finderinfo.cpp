@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 
@@ -18,6 +19,14 @@ static QByteArray finderInfoNamespace = "osx.";
 QString resourceForkPath(const QString &filePath)
 {
     return forkPathFunction(filePath);
+}
+
+quint64 resourceForkSize(const QString &filePath)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(resourceForkPath(filePath)).constData(), &status) != 0)
+        return 0;
+    return quint64(status.st_size);
 }
 
 void setResourceForkPathFunction(ResourceForkPathFunction function)

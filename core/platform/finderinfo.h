@@ -9,6 +9,8 @@
 namespace Platform {
 
 QString resourceForkPath(const QString &filePath);
+// Bytes in the file's resource fork; 0 when it has none.
+quint64 resourceForkSize(const QString &filePath);
 
 // False when no file directly in the folder at folderPath can have a
 // resource fork (real fork paths on a file system other than HFS+), so that

@@ -1,5 +1,6 @@
 #include "volumes.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <libudev.h>
@@ -77,6 +78,34 @@ struct UdevDeleter
 };
 } // namespace
 
+// A partition's disk, the disk's controller and so on are all parents; the
+// parents found here belong to the device and are not released.
+static bool onExternalBus(udev_device *device)
+{
+    return udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")
+        || udev_device_get_parent_with_subsystem_devtype(device, "firewire", nullptr);
+}
+
+static bool isExternal(udev *context, udev_device *device, int depth)
+{
+    if (onExternalBus(device))
+        return true;
+    // A device-mapper volume (encrypted, LVM) sits on the devices listed
+    // as its slaves; it is external when one of them is.
+    constexpr int deepestStack = 8;
+    if (depth >= deepestStack)
+        return false;
+    const QDir slaves(QFile::decodeName(udev_device_get_syspath(device)) + QLatin1String("/slaves"));
+    const QStringList names = slaves.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString &name : names) {
+        const std::unique_ptr<udev_device, UdevDeleter> lower(
+            udev_device_new_from_subsystem_sysname(context, "block", QFile::encodeName(name).constData()));
+        if (lower && isExternal(context, lower.get(), depth + 1))
+            return true;
+    }
+    return false;
+}
+
 bool isExternalBlockDevice(const QByteArray &sysname)
 {
     const std::unique_ptr<udev, UdevDeleter> context(udev_new());
@@ -84,12 +113,7 @@ bool isExternalBlockDevice(const QByteArray &sysname)
         return false;
     const std::unique_ptr<udev_device, UdevDeleter> device(
         udev_device_new_from_subsystem_sysname(context.get(), "block", sysname.constData()));
-    if (!device)
-        return false;
-    // A partition's disk, the disk's controller and so on are all parents;
-    // the parents found here belong to the device and are not released.
-    return udev_device_get_parent_with_subsystem_devtype(device.get(), "usb", "usb_device")
-        || udev_device_get_parent_with_subsystem_devtype(device.get(), "firewire", nullptr);
+    return device && isExternal(context.get(), device.get(), 0);
 }
 
 bool volumeHolding(const QString &path, MountedVolume *volume)

@@ -194,7 +194,11 @@ void BackupNowTest::preparingBoxCancel()
     QWidget *before = app().currentPage();
 
     BoxAnswers answers;
-    answers.push("cancelPushButton");
+    answers.pushAction([](tolvadialog *box) {
+        // A message box instead would end the test with its text.
+        if (!clickChild(box, "cancelPushButton"))
+            clickChild(box, "okPushButton");
+    });
     app().backupNow();
 
     QCOMPARE(answers.seen, QStringList{QStringLiteral("preparingForm")});

@@ -10,9 +10,10 @@
 
 #include <sys/stat.h>
 
-// A folder (served by the gatedfs helper) holding one file, held.bin, whose
-// look-up and reading wait while the gate is closed: a sizing walk or a copy
-// that reaches it stays in the middle until the test opens the gate.
+// A folder (served by the gatedfs helper) holding one file, held.bin: while
+// the gate is closed, listing the folder and reading the file wait, so a
+// sizing walk or a copy that reaches it stays in the middle until the test
+// opens the gate.
 class GatedFolder
 {
 public:

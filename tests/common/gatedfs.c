@@ -1,25 +1,42 @@
 /* gatedfs <mount folder> <gate file> [size in bytes]
  *
- * A folder that holds one file, held.bin, which takes as long as the test
- * wants: looking it up or reading it waits while the gate file exists. The
- * tests hold the program's walks and copies in the middle this way. Runs
+ * A folder that holds one file, held.bin, and takes as long as the test
+ * wants: listing the folder or reading the file waits while the gate file
+ * exists. The tests hold the program's walks and copies in the middle this
+ * way. Looking entries up never waits, so whoever merely asks whether the
+ * folder exists gets an answer. Runs
  * in the foreground until unmounted (fusermount3 -u).
  */
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
 #include <errno.h>
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <time.h>
 #include <unistd.h>
 
 static const char *gate;
 static off_t heldSize = 1 << 20;
 
+/* A test that forgets its gate must fail, not hang: after this long the
+ * gate gives way for good. */
+enum { gateLimitSeconds = 20 };
+static int gateGaveWay;
+
 static void waitAtGate(void)
 {
-    while (access(gate, F_OK) == 0)
+    const time_t start = time(NULL);
+    while (!gateGaveWay && access(gate, F_OK) == 0) {
+        if (time(NULL) - start > gateLimitSeconds) {
+            fprintf(stderr, "gatedfs: the gate was held for %d s; opening it\n", gateLimitSeconds);
+            gateGaveWay = 1;
+        }
         usleep(2000);
+    }
 }
 
 static void *gatedInit(struct fuse_conn_info *conn, struct fuse_config *cfg)
@@ -42,7 +59,6 @@ static int gatedGetattr(const char *path, struct stat *st, struct fuse_file_info
         return 0;
     }
     if (strcmp(path, "/held.bin") == 0) {
-        waitAtGate();
         st->st_mode = S_IFREG | 0644;
         st->st_nlink = 1;
         st->st_size = heldSize;
@@ -59,6 +75,7 @@ static int gatedReaddir(const char *path, void *buf, fuse_fill_dir_t fill, off_t
     (void)flags;
     if (strcmp(path, "/") != 0)
         return -ENOENT;
+    waitAtGate();
     fill(buf, ".", NULL, 0, 0);
     fill(buf, "..", NULL, 0, 0);
     fill(buf, "held.bin", NULL, 0, 0);
@@ -101,6 +118,9 @@ int main(int argc, char *argv[])
 {
     if (argc < 3)
         return 2;
+    /* Gone with the test that started it: the kernel then fails every call
+     * still waiting here instead of leaving it waiting. */
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     gate = argv[2];
     if (argc > 3)
         heldSize = strtoll(argv[3], NULL, 10);

@@ -21,6 +21,8 @@ private slots:
     void externalBus_data();
     void externalBus();
     void partitionCountsThroughItsDisk();
+    void deviceMapperCountsThroughItsDisk_data();
+    void deviceMapperCountsThroughItsDisk();
     void internalDevicesGiveNullPath();
     void firstOfTwoExternalVolumes();
 
@@ -109,6 +111,37 @@ void ExternalVolumeTest::partitionCountsThroughItsDisk()
     addBlockDevice(first.device, usb + QLatin1String("/sdz"), "partition");
     QVERIFY(Platform::isExternalBlockDevice(first.device));
     QCOMPARE(firstExternalVolumePath(), first.mountPoint);
+}
+
+void ExternalVolumeTest::deviceMapperCountsThroughItsDisk_data()
+{
+    QTest::addColumn<QString>("bus");
+    QTest::addColumn<bool>("external");
+    QTest::newRow("on a USB disk") << QStringLiteral("usb") << true;
+    QTest::newRow("on an internal disk") << QStringLiteral("pci") << false;
+}
+
+void ExternalVolumeTest::deviceMapperCountsThroughItsDisk()
+{
+    // The mounted device is taken as an encrypted or LVM volume, with no bus
+    // of its own, whose slave is a disk on the bus.
+    REQUIRE_LOOP_VOLUME(first);
+    QFETCH(QString, bus);
+    QFETCH(bool, external);
+    addBlockDevice("sdz", addBus(bus), "disk");
+    gchar *mapped = umockdev_testbed_add_device(testbed, "block", first.device.constData(), nullptr,
+                                                "size", "16384", nullptr, "DEVTYPE", "disk", nullptr);
+    QVERIFY(mapped);
+    gchar *sysDir = umockdev_testbed_get_sys_dir(testbed);
+    const QString slaves = QString::fromUtf8(sysDir) + QString::fromUtf8(mapped).mid(4)
+        + QLatin1String("/slaves");
+    g_free(sysDir);
+    g_free(mapped);
+    QVERIFY(QDir().mkpath(slaves));
+    QVERIFY(QFile::link(QStringLiteral("../../sdz"), slaves + QLatin1String("/sdz")));
+
+    QCOMPARE(Platform::isExternalBlockDevice(first.device), external);
+    QCOMPARE(firstExternalVolumePath(), external ? first.mountPoint : QString());
 }
 
 void ExternalVolumeTest::internalDevicesGiveNullPath()

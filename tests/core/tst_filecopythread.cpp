@@ -1,9 +1,13 @@
 // The copy engine on real trees: its events, what it copies and how, its
 // error table, pausing and cancelling, and a target volume that fills up.
 
+#include "usbtestbed.h"
+
 #include "workertesting.h"
 
 #include "filecopythread.h"
+#include "loopvolumes.h"
+#include "platform/handles.h"
 #include "workertools.h"
 
 #include <QEventLoop>
@@ -11,7 +15,10 @@
 
 #include <memory>
 
+#include <climits>
+
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
 namespace {
@@ -32,28 +39,104 @@ void makeRemovable(const QString &path)
     }
 }
 
-QStringList tree(const QString &root)
+// Every entry below a folder, by bytes and through handles, so that names
+// that are not UTF-8 and paths longer than PATH_MAX are listed too. A link
+// ends in "@", a pipe in "|", a device node in "%".
+QByteArrayList byteTree(int folder, const QByteArray &prefix = QByteArray())
 {
-    QStringList names;
-    for (const QFileInfo &entry :
-         QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name)) {
-        names << entry.fileName() + (entry.isSymLink() ? QStringLiteral("@") : QString());
-        if (entry.isDir() && !entry.isSymLink()) {
-            for (const QString &inner : tree(entry.filePath()))
-                names << entry.fileName() + QLatin1Char('/') + inner;
+    QByteArrayList names;
+    QList<QByteArray> entries;
+    if (!Platform::folderNames(folder, &entries))
+        return {"<unlistable>"};
+    std::sort(entries.begin(), entries.end());
+    for (const QByteArray &name : entries) {
+        struct stat status;
+        if (!Platform::statAt(folder, name, &status, false))
+            continue;
+        const QByteArray path = prefix + name;
+        const char mark = S_ISLNK(status.st_mode) ? '@' : S_ISFIFO(status.st_mode) ? '|'
+            : (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) ? '%' : 0;
+        names << (mark ? path + mark : path);
+        if (S_ISDIR(status.st_mode)) {
+            const Platform::Handle inner = Platform::openFolder(folder, name, false);
+            names << byteTree(inner.get(), path + '/');
         }
     }
     return names;
 }
 
+QByteArrayList byteTree(const QString &root)
+{
+    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
+    return folder ? byteTree(folder.get()) : QByteArrayList{"<missing>"};
+}
+
+QStringList tree(const QString &root)
+{
+    QStringList names;
+    for (const QByteArray &name : byteTree(root))
+        names << QFile::decodeName(name);
+    return names;
+}
+
+// Opens the file at a relative byte path below root one folder at a time.
+Platform::Handle openBelow(const QString &root, const QByteArray &relative)
+{
+    Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
+    const QByteArrayList parts = relative.split('/');
+    for (qsizetype i = 0; folder && i + 1 < parts.size(); ++i)
+        folder = Platform::openFolder(folder.get(), parts[i], false);
+    if (!folder)
+        return {};
+    return Platform::openForReading(folder.get(), parts.last(), false);
+}
+
+QByteArray bytesBelow(const QString &root, const QByteArray &relative)
+{
+    const Platform::Handle file = openBelow(root, relative);
+    if (!file)
+        return "<unreadable>";
+    QByteArray all;
+    char buffer[65536];
+    ssize_t got;
+    while ((got = ::read(file.get(), buffer, sizeof buffer)) > 0)
+        all.append(buffer, got);
+    return all;
+}
+
+qint64 allocatedBlocks(const QString &root, const QByteArray &relative)
+{
+    const Platform::Handle file = openBelow(root, relative);
+    struct stat status;
+    return file && ::fstat(file.get(), &status) == 0 ? qint64(status.st_blocks) : -1;
+}
+
+enum class Hostile {
+    LinkToTarget,
+    LinkToBackupFolder,
+    TargetInsideSource,
+    NotUtf8Names,
+    PathOverPathMax,
+    UnreadableFileAndFolder,
+    SameLastName,
+    PipeAndDevice,
+    SparseFile,
+};
+
+const QString fencedMessage = QStringLiteral("Could not copy folder: It is where the backup is written");
+
 } // namespace
+
+Q_DECLARE_METATYPE(Hostile)
 
 class TestFileCopyThread : public QObject
 {
     Q_OBJECT
 
     BackupApplication &app = *BackupApplication::instance();
+    std::unique_ptr<UsbTestbed> usb;
+    LoopVolume backupVolume{QString::fromUtf8(qgetenv("TOLVA_BACKUP_VOLUME"))};
+    LoopVolume smallVolume{QString::fromUtf8(qgetenv("TOLVA_COPY_VOLUME"))};
     std::unique_ptr<QTemporaryDir> scratch;
     QString root, src, target;
 
@@ -78,11 +161,20 @@ private slots:
     void initTestCase()
     {
         app.setBackupFolderName(QStringLiteral("-Test-"));
+        QVERIFY2(UsbTestbed::underWrapper(), "run this test through umockdev-wrapper");
+        // The copy writes only onto external disks.
+        REQUIRE_LOOP_VOLUME(backupVolume);
+        usb = std::make_unique<UsbTestbed>();
+        QVERIFY(usb->addDisk(backupVolume.device));
+        if (smallVolume.unavailable.isEmpty())
+            QVERIFY(usb->addDisk(smallVolume.device));
     }
+
+    void cleanupTestCase() { usb.reset(); }
 
     void init()
     {
-        scratch = std::make_unique<QTemporaryDir>();
+        scratch = std::make_unique<QTemporaryDir>(backupVolume.mountPoint + QStringLiteral("/run-XXXXXX"));
         QVERIFY(scratch->isValid());
         root = scratch->path();
         src = root + QStringLiteral("/src");
@@ -219,10 +311,15 @@ private slots:
         QCOMPARE(tree(folder),
                  QStringList({QStringLiteral("src"), QStringLiteral("src/.hidden"),
                               QStringLiteral("src/a.txt"), QStringLiteral("src/alias"),
-                              QStringLiteral("src/link-dir"), QStringLiteral("src/link-dir/o.txt"),
-                              QStringLiteral("src/link-file@"), QStringLiteral("src/sub"),
-                              QStringLiteral("src/sub/b.bin"), QStringLiteral("top")}));
+                              QStringLiteral("src/broken@"), QStringLiteral("src/link-dir"),
+                              QStringLiteral("src/link-dir/o.txt"), QStringLiteral("src/link-file@"),
+                              QStringLiteral("src/self@"), QStringLiteral("src/sub"),
+                              QStringLiteral("src/sub/b.bin"), QStringLiteral("src/sub/back@"),
+                              QStringLiteral("top")}));
         const QString copied = folder + QStringLiteral("/src");
+        // Links that lead nowhere or back up the way stay links.
+        QCOMPARE(symbolicLinkText(copied + QStringLiteral("/broken")), QStringLiteral("missing"));
+        QCOMPARE(symbolicLinkText(copied + QStringLiteral("/sub/back")), QStringLiteral(".."));
         QCOMPARE(symbolicLinkText(copied + QStringLiteral("/link-file")), QStringLiteral("a.txt"));
         QVERIFY(contents(copied + QStringLiteral("/sub/b.bin")) == contents(src + QStringLiteral("/sub/b.bin")));
         QVERIFY(contents(copied + QStringLiteral("/link-dir/o.txt")) == contents(outside + QStringLiteral("/o.txt")));
@@ -260,11 +357,27 @@ private slots:
         QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/kept")}));
     }
 
-    void targetVanished()
+    void targetNotAvailable_data()
     {
+        QTest::addColumn<bool>("onInternalDisk");
+        QTest::newRow("target vanished") << false;
+        // Also what a mount folder left behind by its disk is.
+        QTest::newRow("target on the internal disk") << true;
+    }
+
+    void targetNotAvailable()
+    {
+        QFETCH(bool, onInternalDisk);
         writeFile(src + QStringLiteral("/kept"), 100);
         setSourceTable(app, {{src, 100}});
-        QVERIFY(QDir(target).removeRecursively());
+        QTemporaryDir internal;
+        if (onInternalDisk) {
+            target = internal.path() + QStringLiteral("/target/");
+            makeFolder(target);
+            app.setTargetPath(target);
+        } else {
+            QVERIFY(QDir(target).removeRecursively());
+        }
         EventRecorder recorder;
         FileCopyThread copy;
         copy.startFor(&recorder);
@@ -272,9 +385,10 @@ private slots:
         copy.cancel();
         QCOMPARE(recorder.events, EventList{plainEvent(copyDone)});
         QCOMPARE(app.copyErrors(),
-                 (QMap<QString, QString>{{root + QStringLiteral("/target"),
+                 (QMap<QString, QString>{{QDir::cleanPath(target),
                                           QStringLiteral("Target folder is not available")}}));
-        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(tree(target), onInternalDisk ? QStringList() : QStringList{QStringLiteral("<missing>")});
+        QCOMPARE(app.freeSpace(), quint64(0));
     }
 
     void backupFolderNotCreated()
@@ -319,9 +433,13 @@ private slots:
         FileCopyThread copy;
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
+        const QString denied = QStringLiteral("Could not open file for reading: Permission denied");
         QCOMPARE(app.copyErrors(),
                  (QMap<QString, QString>{
-                     {top, QStringLiteral("Could not open file for reading: Permission denied")}}));
+                     {top, denied},
+                     {src + QStringLiteral("/inner-secret"), denied},
+                     {src + QStringLiteral("/closed"),
+                      QStringLiteral("Could not open folder for reading: Permission denied")}}));
         QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/readable")}));
     }
 
@@ -383,10 +501,7 @@ private slots:
     // large for the copy to have finished it by then.
     QString startPausedMidFile(FileCopyThread &copy, EventRecorder &recorder, qint64 size)
     {
-        QFile big(src + QStringLiteral("/a-big"));
-        if (!big.open(QIODevice::WriteOnly) || !big.resize(size))
-            return QString();
-        big.close();
+        writeFile(src + QStringLiteral("/a-big"), size); // data: holes would be passed at once
         writeFile(src + QStringLiteral("/b.txt"), 100);
         setSourceTable(app, {{src, quint64(size)}});
         const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/a-big");
@@ -405,12 +520,12 @@ private slots:
 
     void pauseAndResume()
     {
-        const qint64 size = qint64(64) << 20;
+        const qint64 size = qint64(16) << 20;
         EventRecorder recorder;
         FileCopyThread copy;
         const QString copied = startPausedMidFile(copy, recorder, size);
         QVERIFY(!copied.isEmpty());
-        QCOMPARE(recorder.events.value(1), copyProgress(0, QStringLiteral("a-big")));
+        QCOMPARE(recorder.events.value(1), copyProgress(3, QStringLiteral("a-big"))); // 64 blocks of 16 MiB
 
         const qint64 held = QFileInfo(copied).size();
         QVERIFY(held < size);
@@ -428,51 +543,222 @@ private slots:
         QVERIFY(contents(QFileInfo(copied).path() + QStringLiteral("/b.txt")) == contents(src + QStringLiteral("/b.txt")));
     }
 
-    void cancelMidFile_data()
+    void stopMidFile_data()
     {
-        QTest::addColumn<bool>("resumedFirst");
-        QTest::newRow("cancel while paused") << false;
-        QTest::newRow("cancel while running") << true;
+        QTest::addColumn<int>("how");
+        QTest::newRow("cancel while paused") << 0;
+        QTest::newRow("cancel while running") << 1;
+        QTest::newRow("thread destroyed while paused") << 2;
     }
 
-    void cancelMidFile()
+    void stopMidFile()
     {
-        QFETCH(bool, resumedFirst);
+        QFETCH(int, how);
         makeFolder(target + QStringLiteral("2001-01-01-Test-01/old"));
         writeFile(target + QStringLiteral("2001-01-01-Test-01/old/f"), 100);
         writeFile(target + QStringLiteral("unrelated"), 100);
         const QStringList before = tree(target);
 
         EventRecorder recorder;
-        FileCopyThread copy;
-        const QString copied = startPausedMidFile(copy, recorder, qint64(1) << 30);
+        auto copy = std::make_unique<FileCopyThread>();
+        const QString copied = startPausedMidFile(*copy, recorder, qint64(16) << 20);
         QVERIFY(!copied.isEmpty());
-        QVERIFY(QFileInfo(copied).size() < (qint64(1) << 30));
-        if (resumedFirst)
-            copy.resume();
-        copy.cancel();
-        QCOMPARE(tree(target), before);
+        QVERIFY(QFileInfo(copied).size() < (qint64(16) << 20));
+        if (how == 1)
+            copy->resume();
+        if (how == 2) {
+            // Without cancel() the backup folder stays, but no cut-off file in it.
+            copy.reset();
+            QCOMPARE(tree(QFileInfo(copied).path()), QStringList());
+        } else {
+            copy->cancel();
+            QCOMPARE(tree(target), before);
+        }
         QTRY_COMPARE(recorder.count(copyDone), 1);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
     }
 
-    void specialFiles()
+    // Each tree is copied whole but for what the table names; every file in
+    // the backup has the contents and at most the blocks of its source.
+    void hostileTrees_data()
     {
-        // A named pipe that no one writes to must not hold the copy up.
-        const QByteArray pipe = QFile::encodeName(src + QStringLiteral("/pipe"));
-        QCOMPARE(::mkfifo(pipe.constData(), 0640), 0);
-        writeFile(src + QStringLiteral("/z.txt"), 100);
-        setSourceTable(app, {{src, 100}});
+        QTest::addColumn<Hostile>("kind");
+        QTest::addColumn<QByteArrayList>("copied");
+        QTest::addColumn<QStringList>("errors"); // path below the test's folder, then its message
+        const QByteArray deep = QByteArray(200, 'd');
+        QByteArray deepPath = "src";
+        for (int level = 0; level < PATH_MAX / 200 + 2; ++level)
+            deepPath += '/' + deep;
+        QByteArrayList deepTree{"src"};
+        for (qsizetype end = deepPath.indexOf('/', 4); end > 0; end = deepPath.indexOf('/', end + 1))
+            deepTree << deepPath.left(end);
+        deepTree << deepPath << deepPath + "/end.txt";
+
+        QTest::newRow("link to the target")
+            << Hostile::LinkToTarget << QByteArrayList{"src", "src/a.txt"}
+            << QStringList{QStringLiteral("src/to-target"), fencedMessage};
+        QTest::newRow("link to this backup folder")
+            << Hostile::LinkToBackupFolder << QByteArrayList{"src", "src/a.txt"}
+            << QStringList{QStringLiteral("src/to-backup"), fencedMessage};
+        QTest::newRow("target inside a source")
+            << Hostile::TargetInsideSource << QByteArrayList{"holder", "holder/a.txt"}
+            << QStringList{QStringLiteral("holder/target"), fencedMessage};
+        QTest::newRow("names that are not UTF-8")
+            << Hostile::NotUtf8Names
+            << QByteArrayList{"src", "src/bad\xff\xfename", "src/dir\xe9", "src/dir\xe9/inner"}
+            << QStringList();
+        QTest::newRow("path over PATH_MAX") << Hostile::PathOverPathMax << deepTree << QStringList();
+        QTest::newRow("unreadable file and folder")
+            << Hostile::UnreadableFileAndFolder << QByteArrayList{"src", "src/readable"}
+            << QStringList{QStringLiteral("src/closed"),
+                           QStringLiteral("Could not open folder for reading: Permission denied"),
+                           QStringLiteral("src/secret"),
+                           QStringLiteral("Could not open file for reading: Permission denied")};
+        QTest::newRow("same last name")
+            << Hostile::SameLastName << QByteArrayList{"dup.txt"}
+            << QStringList{QStringLiteral("y/dup.txt"),
+                           QStringLiteral("Could not open file for writing: File exists")};
+        QTest::newRow("pipe and device node")
+            << Hostile::PipeAndDevice << QByteArrayList{"src", "src/null%", "src/pipe|"}
+            << QStringList();
+        QTest::newRow("sparse file")
+            << Hostile::SparseFile << QByteArrayList{"src", "src/sparse"} << QStringList();
+    }
+
+    void hostileTrees()
+    {
+        QFETCH(Hostile, kind);
+        QFETCH(QByteArrayList, copied);
+        QFETCH(QStringList, errors);
+        const QString backupName = app.nextBackupFolderName();
+        QString source = src;
+        QMap<QString, quint64> sources;
+        switch (kind) {
+        case Hostile::LinkToTarget:
+            writeFile(src + QStringLiteral("/a.txt"), 10);
+            makeLink(target, src + QStringLiteral("/to-target"));
+            break;
+        case Hostile::LinkToBackupFolder:
+            writeFile(src + QStringLiteral("/a.txt"), 10);
+            makeLink(target + backupName, src + QStringLiteral("/to-backup"));
+            break;
+        case Hostile::TargetInsideSource:
+            source = root + QStringLiteral("/holder");
+            target = source + QStringLiteral("/target/");
+            makeFolder(target);
+            app.setTargetPath(target);
+            writeFile(source + QStringLiteral("/a.txt"), 10);
+            break;
+        case Hostile::NotUtf8Names:
+            makeBelow(root, "src/bad\xff\xfename", "not UTF-8");
+            makeBelow(root, "src/dir\xe9/inner", "inside");
+            break;
+        case Hostile::PathOverPathMax:
+            makeBelow(root, copied.last(), "deep down");
+            break;
+        case Hostile::UnreadableFileAndFolder:
+            if (!permissionsApply(root))
+                QSKIP("this process reads past file permissions (root with DAC override)");
+            writeFile(src + QStringLiteral("/readable"), 10);
+            writeFile(src + QStringLiteral("/secret"), 10);
+            makeFolder(src + QStringLiteral("/closed"));
+            writeFile(src + QStringLiteral("/closed/x"), 10);
+            QCOMPARE(::chmod(QFile::encodeName(src + QStringLiteral("/secret")).constData(), 0), 0);
+            QCOMPARE(::chmod(QFile::encodeName(src + QStringLiteral("/closed")).constData(), 0), 0);
+            break;
+        case Hostile::SameLastName:
+            makeFolder(root + QStringLiteral("/x"));
+            makeFolder(root + QStringLiteral("/y"));
+            writeFile(root + QStringLiteral("/x/dup.txt"), 10, 'x');
+            writeFile(root + QStringLiteral("/y/dup.txt"), 10, 'y');
+            sources = {{root + QStringLiteral("/x/dup.txt"), 10}, {root + QStringLiteral("/y/dup.txt"), 10}};
+            break;
+        case Hostile::PipeAndDevice:
+            QCOMPARE(::mkfifo(QFile::encodeName(src + QStringLiteral("/pipe")).constData(), 0640), 0);
+            if (::mknod(QFile::encodeName(src + QStringLiteral("/null")).constData(), S_IFCHR | 0666,
+                        makedev(1, 3)) != 0)
+                QSKIP("device nodes can only be made with CAP_MKNOD");
+            break;
+        case Hostile::SparseFile: {
+            // Data at the start, in the middle and at the end of 64 MiB.
+            const int file = ::open(QFile::encodeName(src + QStringLiteral("/sparse")).constData(),
+                                    O_WRONLY | O_CREAT, 0644);
+            QVERIFY(file >= 0);
+            for (const qint64 at : {qint64(0), qint64(32) << 20, (qint64(64) << 20) - 5})
+                QCOMPARE(::pwrite(file, "data!", 5, at), ssize_t(5));
+            ::close(file);
+            break;
+        }
+        }
+        if (sources.isEmpty())
+            sources = {{source, 100}};
+        setSourceTable(app, sources);
+
         EventRecorder recorder;
         FileCopyThread copy;
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
-        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
-        const QFileInfo copiedPipe(folder + QStringLiteral("/src/pipe"));
-        QVERIFY(copiedPipe.isFile());
-        QCOMPARE(copiedPipe.size(), qint64(0));
-        QVERIFY(contents(folder + QStringLiteral("/src/z.txt")) == contents(src + QStringLiteral("/z.txt")));
+        QMap<QString, QString> expectedErrors;
+        for (qsizetype i = 0; i + 1 < errors.size(); i += 2)
+            expectedErrors.insert(root + QLatin1Char('/') + errors[i], errors[i + 1]);
+        QCOMPARE(app.copyErrors(), expectedErrors);
+        QCOMPARE(byteTree(folder), copied);
+
+        const QString sourceRoot = kind == Hostile::SameLastName ? root + QStringLiteral("/x")
+                                                                 : QFileInfo(source).path();
+        for (const QByteArray &name : copied) {
+            const Platform::Handle file = openBelow(folder, name);
+            struct stat status;
+            if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+                continue;
+            QVERIFY2(bytesBelow(folder, name) == bytesBelow(sourceRoot, name), name.constData());
+            QVERIFY2(allocatedBlocks(folder, name) <= allocatedBlocks(sourceRoot, name) + 8, name.constData());
+        }
+    }
+
+    // A file that changes while it is copied is named in the table, and no
+    // copy of it stays.
+    void changedDuringCopy_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("truncated") << 0;
+        QTest::newRow("grown") << 1;
+        QTest::newRow("rewritten in place") << 2;
+    }
+
+    void changedDuringCopy()
+    {
+        QFETCH(int, change);
+        const QString file = src + QStringLiteral("/changing");
+        writeFile(file, 10 * block);
+        writeFile(src + QStringLiteral("/kept"), 100);
+        setSourceTable(app, {{src, 1000}});
+
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/changing");
+        copy.pause();
+        copy.startFor(&recorder);
+        // The copy exists once the source is open; the run waits at its first block.
+        QTRY_VERIFY(QFileInfo::exists(copied));
+        QFile source(file);
+        QVERIFY(source.open(QIODevice::ReadWrite));
+        if (change == 0)
+            QVERIFY(source.resize(3 * block));
+        else if (change == 1)
+            QVERIFY(source.seek(10 * block) && source.write("more") == 4);
+        else
+            QVERIFY(source.seek(block) && source.write("same size") == 9);
+        source.close();
+        copy.resume();
+        QTRY_COMPARE(recorder.count(copyDone), 1);
+        copy.wait();
+
+        QCOMPARE(app.copyErrors(),
+                 (QMap<QString, QString>{{file, QStringLiteral("Could not read file: The file changed "
+                                                               "while it was copied")}}));
+        QCOMPARE(tree(QFileInfo(copied).path()), QStringList{QStringLiteral("kept")});
     }
 
     void sourcesChangeDuringCopy()
@@ -504,7 +790,12 @@ private slots:
         copy.wait();
 
         QCOMPARE(app.copyErrors(),
-                 (QMap<QString, QString>{{second, QStringLiteral("Source folder moved or inexistant.")}}));
+                 (QMap<QString, QString>{
+                     {second, QStringLiteral("Source folder moved or inexistant.")},
+                     {src + QStringLiteral("/b.txt"),
+                      QStringLiteral("Could not open file for reading: No such file or directory")},
+                     {src + QStringLiteral("/c-dir"),
+                      QStringLiteral("Could not open folder for reading: Permission denied")}}));
         QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/a.bin"),
                                             QStringLiteral("src/e.txt")}));
         QVERIFY(contents(folder + QStringLiteral("/src/a.bin")) == contents(src + QStringLiteral("/a.bin")));
@@ -512,12 +803,8 @@ private slots:
 
     void targetFills()
     {
-        const QString volume = QString::fromLocal8Bit(qgetenv("TOLVA_COPY_VOLUME"));
-        QVERIFY(!volume.isEmpty());
-        if (QFileInfo::exists(volume + QStringLiteral(".unavailable")))
-            QSKIP(qPrintable(QStringLiteral("no loop volume: ")
-                             + QString::fromUtf8(contents(volume + QStringLiteral(".unavailable")).trimmed())));
-        const QString small = volume + QStringLiteral("/run-") + QString::number(::getpid());
+        REQUIRE_LOOP_VOLUME(smallVolume);
+        const QString small = smallVolume.mountPoint + QStringLiteral("/run-") + QString::number(::getpid());
         makeFolder(small);
         target = small + QLatin1Char('/');
         app.setTargetPath(target);

@@ -4,6 +4,7 @@
 #include "workertesting.h"
 
 #include "filedeletethread.h"
+#include "filehelpers.h"
 
 #include <QTemporaryDir>
 
@@ -120,6 +121,51 @@ private slots:
                  QStringList({deep + QStringLiteral("/stuck"), deep, old + QStringLiteral("/x"), old}));
         QVERIFY(!exists(old + QStringLiteral("/a")));
         QVERIFY(exists(deep + QStringLiteral("/stuck")));
+    }
+
+    // Measurement and deletion agree on what a tree frees, whatever its
+    // names and depth: the last file's event reaches 100 exactly.
+    void hostileTrees_data()
+    {
+        QTest::addColumn<QByteArrayList>("files");
+        QTest::newRow("names that are not UTF-8")
+            << QByteArrayList{"bad\xff\xfename", "dir\xe9/inner"};
+        QTest::newRow("path over PATH_MAX") << QByteArrayList{pathOverPathMax("deep")};
+        QTest::newRow("links to a folder and a file")
+            << QByteArrayList{"to-outside", "to-precious"};
+    }
+
+    void hostileTrees()
+    {
+        QFETCH(QByteArrayList, files);
+        const QString outside = root + QStringLiteral("/outside");
+        makeFolder(outside);
+        writeFile(outside + QStringLiteral("/precious"), 5000);
+        const QString name = QStringLiteral("2003-05-01-Test-01");
+        const QString old = target + name;
+        makeFolder(old);
+        for (const QByteArray &file : files) {
+            if (file == "to-outside")
+                makeLink(outside, old + QStringLiteral("/to-outside"));
+            else if (file == "to-precious")
+                makeLink(outside + QStringLiteral("/precious"), old + QStringLiteral("/to-precious"));
+            else
+                makeBelow(old, file, QByteArray(100, 'x'));
+        }
+        const quint64 measured = directorySize(old);
+        QVERIFY(measured > 0 && measured < 5000);
+        setCandidates({{name, DeleteCandidate{true, true, measured}}});
+
+        EventRecorder recorder;
+        FileDeleteThread deletion;
+        deletion.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
+        QCOMPARE(app.deleteErrors(), QStringList());
+        QVERIFY(!exists(old));
+        QCOMPARE(QFileInfo(outside + QStringLiteral("/precious")).size(), qint64(5000));
+        QCOMPARE(recorder.events.size(), files.size() + 2);
+        QCOMPARE(recorder.events.at(files.size() - 1).percent, 100);
     }
 
     void linksAreNotFollowed()

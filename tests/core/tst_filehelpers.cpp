@@ -30,7 +30,7 @@ private slots:
     void directorySizeOfNothing_data();
     void directorySizeOfNothing();
     void directorySizeCountsForks();
-    void directorySizeFollowsLinksOnce();
+    void directorySizeCountsLinksAsLinks();
     void directorySizeSkipsUnreadableFolder();
     void directorySizeCountsSparseFileInFull();
 
@@ -147,7 +147,7 @@ void FileHelpersTest::directorySizeCountsForks()
     QCOMPARE(directorySize(path("tree")), quint64(1127));
 }
 
-void FileHelpersTest::directorySizeFollowsLinksOnce()
+void FileHelpersTest::directorySizeCountsLinksAsLinks()
 {
     writeFile("outside/data", 50);
     writeFile("tree/file", 100);
@@ -156,9 +156,12 @@ void FileHelpersTest::directorySizeFollowsLinksOnce()
     QVERIFY(QFile::link(path("outside"), path("tree/link-to-folder")));
     QVERIFY(QFile::link(path("tree"), path("tree/sub/loop")));
     QVERIFY(QFile::link(path("nowhere"), path("tree/broken")));
-    // file twice (through its link), x once, the outside folder once; the
-    // loop back to tree is not entered again.
-    QCOMPARE(directorySize(path("tree")), quint64(100 + 100 + 10 + 50));
+    // What deleting the tree frees: the files, and each link as a link
+    // (its size is the length of its text), never what it leads to.
+    quint64 links = 0;
+    for (const char *target : {"tree/file", "outside", "tree", "nowhere"})
+        links += quint64(QFile::encodeName(path(target)).size());
+    QCOMPARE(directorySize(path("tree")), quint64(100 + 10) + links);
 }
 
 void FileHelpersTest::directorySizeSkipsUnreadableFolder()

@@ -158,6 +158,46 @@ private slots:
         QCOMPARE(recorder.events, events({sized, sized, sized, sized, sizingDone}));
     }
 
+    // The walk never enters the target folder, and finds every name as bytes.
+    void hostileTrees_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<quint64>("size");
+        QTest::newRow("link to the target") << 0 << quint64(10);
+        QTest::newRow("target inside the source") << 1 << quint64(10);
+        QTest::newRow("names that are not UTF-8") << 2 << quint64(10 + 7 + 5);
+        QTest::newRow("path over PATH_MAX") << 3 << quint64(10 + 9);
+    }
+
+    void hostileTrees()
+    {
+        QFETCH(int, kind);
+        QFETCH(quint64, size);
+        const QString src = root + QStringLiteral("/src");
+        makeFolder(src);
+        writeFile(src + QStringLiteral("/a.txt"), 10);
+        const QString target = kind == 1 ? src + QStringLiteral("/target") : root + QStringLiteral("/target");
+        makeFolder(target);
+        writeFile(target + QStringLiteral("/old-backup"), 1000);
+        app.setTargetPath(target);
+        if (kind == 0)
+            makeLink(target, src + QStringLiteral("/to-target"));
+        if (kind == 2) {
+            makeBelow(root, "src/bad\xff\xfename", "7 bytes");
+            makeBelow(root, "src/dir\xe9/inner", "5byte");
+        }
+        if (kind == 3)
+            makeBelow(root, pathOverPathMax("src"), "deep down");
+        addUnsized({src});
+
+        EventRecorder recorder;
+        thread.setReceiver(&recorder);
+        thread.start();
+        QTRY_COMPARE(recorder.count(sizingDone), 1);
+        thread.wait();
+        QCOMPARE(sizeOf(src), size);
+    }
+
     void unreadableFile()
     {
         if (!permissionsApply(root))

@@ -1,3 +1,5 @@
+#include "usbtestbed.h"
+
 #include "apptestmain.h"
 #include "loopvolumes.h"
 
@@ -41,6 +43,7 @@ private slots:
 
     void selectedDeleteSize();
 
+    void freeSpaceOfTargetVolume_data();
     void freeSpaceOfTargetVolume();
     void freeSpaceOfMissingTarget();
 
@@ -210,11 +213,28 @@ void SourceTableTest::selectedDeleteSize()
     candidates.clear();
 }
 
+void SourceTableTest::freeSpaceOfTargetVolume_data()
+{
+    QTest::addColumn<bool>("onUsbDisk");
+    QTest::newRow("volume on a USB disk") << true;
+    // What a mount folder left behind by its disk also is.
+    QTest::newRow("volume on an internal disk") << false;
+}
+
 void SourceTableTest::freeSpaceOfTargetVolume()
 {
+    QFETCH(bool, onUsbDisk);
     const LoopVolume volume(QString::fromUtf8(qgetenv("TOLVA_SPACE_VOLUME")));
     REQUIRE_LOOP_VOLUME(volume);
+    QVERIFY2(UsbTestbed::underWrapper(), "run this test through umockdev-wrapper");
+    UsbTestbed usb;
     app.setTargetPath(volume.mountPoint);
+    if (!onUsbDisk) {
+        QTest::ignoreMessage(QtDebugMsg, "BAD RES getFreeTotalSpace");
+        QCOMPARE(app.freeSpace(), quint64(0));
+        return;
+    }
+    QVERIFY(usb.addDisk(volume.device));
     const quint64 before = app.freeSpace();
     QCOMPARE(qint64(before), QStorageInfo(volume.mountPoint).bytesAvailable());
 

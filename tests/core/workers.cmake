@@ -1,8 +1,12 @@
 # The worker threads' tests; "scripts/setup.sh tsan" runs everything labelled
 # workers under ThreadSanitizer.
 
+# The copy writes only onto external disks: its tests put these two loop
+# volumes on a fake USB disk. The small one fills up.
 set(TOLVA_COPY_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/copy-volume")
 tolva_add_loop_volume(copy_volume "${TOLVA_COPY_VOLUME}" 16)
+set(TOLVA_BACKUP_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/backup-volume")
+tolva_add_loop_volume(backup_volume "${TOLVA_BACKUP_VOLUME}" 256)
 # The measurement needs a free space that nothing else changes.
 set(TOLVA_MEASURE_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/measure-volume")
 tolva_add_loop_volume(measure_volume "${TOLVA_MEASURE_VOLUME}" 16)
@@ -12,10 +16,11 @@ set(tsan_options
 
 tolva_add_qtest(tst_filecopythread
     SOURCES tst_filecopythread.cpp workertesting.h
-    LIBS tolvaapp
-    OFFSCREEN NO_DAC_OVERRIDE
-    FIXTURES copy_volume
-    ENVIRONMENT "TOLVA_COPY_VOLUME=${TOLVA_COPY_VOLUME}" "${tsan_options}"
+    LIBS tolvaapp PkgConfig::UMOCKDEV
+    OFFSCREEN NO_DAC_OVERRIDE UMOCKDEV
+    FIXTURES copy_volume backup_volume
+    ENVIRONMENT "TOLVA_COPY_VOLUME=${TOLVA_COPY_VOLUME}" "TOLVA_BACKUP_VOLUME=${TOLVA_BACKUP_VOLUME}"
+                "${tsan_options}"
     LABELS workers
     TIMEOUT 120)
 

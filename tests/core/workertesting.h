@@ -6,6 +6,7 @@
 #include "backupapplication.h"
 #include "events.h"
 #include "platform/finderinfo.h"
+#include "platform/handles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -20,6 +21,9 @@
 #include <atomic>
 #include <functional>
 
+#include <climits>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +134,30 @@ inline void makeLink(const QString &text, const QString &path)
 {
     QVERIFY2(::symlink(QFile::encodeName(text).constData(), QFile::encodeName(path).constData()) == 0,
              qPrintable(path));
+}
+
+// Makes the folders of a relative byte path below root and the file at its end.
+inline void makeBelow(const QString &root, const QByteArray &relative, const QByteArray &data)
+{
+    Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
+    const QByteArrayList parts = relative.split('/');
+    for (qsizetype i = 0; folder && i + 1 < parts.size(); ++i) {
+        ::mkdirat(folder.get(), parts[i].constData(), 0755);
+        folder = Platform::openFolder(folder.get(), parts[i], false);
+    }
+    QVERIFY(folder);
+    const Platform::Handle file = Platform::createFile(folder.get(), parts.last());
+    QVERIFY(file);
+    QCOMPARE(::write(file.get(), data.constData(), size_t(data.size())), ssize_t(data.size()));
+}
+
+// A relative byte path whose whole exceeds PATH_MAX: folders of 200 bytes.
+inline QByteArray pathOverPathMax(const QByteArray &first)
+{
+    QByteArray path = first;
+    for (int level = 0; level < PATH_MAX / 200 + 2; ++level)
+        path += '/' + QByteArray(200, 'd');
+    return path + "/end";
 }
 
 // True when this process really is refused what the file permissions refuse

@@ -63,6 +63,8 @@ private slots:
     void hotKeyOpensBundle_data();
     void hotKeyOpensBundle();
     void grabFollowsActiveWindow();
+    void oneLaunchPerPress_data();
+    void oneLaunchPerPress();
     void fileManagerClasses_data();
     void fileManagerClasses();
     void namelessWindowIgnored();
@@ -268,6 +270,9 @@ void LauncherTest::grabFollowsActiveWindow()
     QVERIFY(browser.start(QStringLiteral("Firefox")));
     QVERIFY(startLauncher());
     QCOMPARE(heldGrabs(), 4); // whatever is in front at the start
+    x->setActiveWindow(browser.window()); // announced again: no switch
+    settle();
+    QCOMPARE(heldGrabs(), 4);
 
     FakeWindow terminal;
     QVERIFY(terminal.start(QStringLiteral("XTerm")));
@@ -303,6 +308,30 @@ void LauncherTest::grabFollowsActiveWindow()
 
     QVERIFY(pressKeys({QStringLiteral("ctrl+s")}));
     QTRY_COMPARE(stubRuns(bundle), QStringList{QStringLiteral("ran 0")});
+    QCOMPARE(logged, QList<QByteArray>());
+}
+
+void LauncherTest::oneLaunchPerPress_data()
+{
+    QTest::addColumn<int>("stubSeconds"); // how long the started copy lives without a window
+    QTest::addColumn<bool>("pressedAgain");
+    QTest::newRow("key held 2 s") << 0 << false;
+    QTest::newRow("pressed again before the first window") << 5 << true;
+}
+
+void LauncherTest::oneLaunchPerPress()
+{
+    QFETCH(int, stubSeconds);
+    QFETCH(bool, pressedAgain);
+    QVERIFY(makeStubBundle(bundle, stubSeconds));
+    QVERIFY(startLauncher());
+    QVERIFY(holdKeys(QStringLiteral("ctrl+s"), 2000));
+    if (pressedAgain)
+        QVERIFY(pressKeys({QStringLiteral("ctrl+s"), QStringLiteral("ctrl+s")}));
+    settle();
+    QTRY_COMPARE(stubRuns(bundle).size(), 1);
+    QTest::qWait(500); // a second start would have noted itself by now
+    QCOMPARE(stubRuns(bundle), QStringList{QStringLiteral("ran 0")});
     QCOMPARE(logged, QList<QByteArray>());
 }
 

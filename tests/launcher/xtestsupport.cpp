@@ -178,7 +178,17 @@ bool pressKeys(const QStringList &keys)
         && xdotool.exitCode() == 0;
 }
 
-bool makeStubBundle(const QString &bundle)
+bool holdKeys(const QString &keys, int milliseconds)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("keydown"), keys, QStringLiteral("sleep"),
+                   QString::number(milliseconds / 1000.0), QStringLiteral("keyup"), keys});
+    return xdotool.waitForFinished(10000 + milliseconds) && xdotool.exitStatus() == QProcess::NormalExit
+        && xdotool.exitCode() == 0;
+}
+
+bool makeStubBundle(const QString &bundle, int secondsAlive)
 {
     if (!QDir().mkpath(bundle))
         return false;
@@ -192,6 +202,8 @@ bool makeStubBundle(const QString &bundle)
                  "read -r stat < /proc/$$/stat\n"
                  "set -- $stat\n"
                  "echo \"$$ $6\" > \"$(dirname \"$0\")/session\"\n");
+    if (secondsAlive > 0)
+        appRun.write("exec sleep " + QByteArray::number(secondsAlive) + "\n");
     appRun.close();
     return appRun.setPermissions(appRun.permissions() | QFile::ExeOwner | QFile::ExeGroup
                                  | QFile::ExeOther);

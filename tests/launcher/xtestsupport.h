@@ -77,9 +77,12 @@ private:
 
 // Presses keys through XTEST, as xdotool's "key" command names them.
 bool pressKeys(const QStringList &keys);
+// Holds keys down for a while (the server repeats them), then lets them go.
+bool holdKeys(const QString &keys, int milliseconds);
 
-// A bundle whose AppRun notes every start and its arguments in a file.
-bool makeStubBundle(const QString &bundle);
+// A bundle whose AppRun notes every start and its arguments in a file, then
+// lives on for secondsAlive without a window.
+bool makeStubBundle(const QString &bundle, int secondsAlive = 0);
 // One line "ran <argument count>[ <argument>...]" per start.
 QStringList stubRuns(const QString &bundle);
 

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <utility>
+
+#include <sys/stat.h>
+
+// Files and folders reached through the descriptor of the folder that holds
+// them, by name as bytes: names need not be valid UTF-8 and whole paths may
+// be longer than the system accepts in one call.
+namespace Platform {
+
+// An open descriptor, closed when the handle goes.
+class Handle
+{
+public:
+    Handle() = default;
+    explicit Handle(int descriptor) : descriptor(descriptor) {}
+    Handle(Handle &&other) noexcept : descriptor(std::exchange(other.descriptor, -1)) {}
+    Handle &operator=(Handle &&other) noexcept
+    {
+        reset(std::exchange(other.descriptor, -1));
+        return *this;
+    }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    ~Handle() { reset(); }
+
+    int get() const { return descriptor; }
+    explicit operator bool() const { return descriptor >= 0; }
+    void reset(int other = -1);
+
+private:
+    int descriptor = -1;
+};
+
+// A folder's identity on its file system.
+struct FolderId
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+FolderId idOf(const struct stat &status);
+
+// name inside the folder parent (AT_FDCWD: name is a path of its own). A
+// link at name is followed only with followLink. On failure the handle is
+// empty and errno says why.
+Handle openFolder(int parent, const QByteArray &name, bool followLink);
+Handle openForReading(int parent, const QByteArray &name, bool followLink);
+// A new file that nothing was at, for writing.
+Handle createFile(int parent, const QByteArray &name);
+
+bool statAt(int parent, const QByteArray &name, struct stat *status, bool followLink);
+
+// The names in an open folder without "." and "..", sorted ignoring case;
+// false with errno when it cannot be listed.
+bool folderNames(int folder, QList<QByteArray> *names);
+
+// The bytes a symbolic link holds; false with errno when it cannot be read.
+bool linkText(int parent, const QByteArray &name, QByteArray *text);
+
+// Flushes a folder's entries to the disk.
+bool syncFolder(int folder);
+
+} // namespace Platform
