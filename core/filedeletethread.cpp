@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,7 +104,12 @@ void FileDeleteThread::deleteDirectory(const QString &path)
         return;
     const QByteArray native = QFile::encodeName(path);
     struct stat status;
-    if (::lstat(native.constData(), &status) == 0 && S_ISLNK(status.st_mode)) {
+    if (::lstat(native.constData(), &status) != 0) {
+        // Already gone, as a folder a cancelled or failed run removed is
+        // when the deletion runs again: nothing to remove, nothing failed.
+        if (errno == ENOENT)
+            return;
+    } else if (S_ISLNK(status.st_mode)) {
         removeEntry(path); // a link given as a folder goes as a link
         return;
     }

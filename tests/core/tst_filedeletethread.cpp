@@ -122,6 +122,18 @@ private slots:
         QVERIFY(exists(deep + QStringLiteral("/stuck")));
     }
 
+    void folderAlreadyGone()
+    {
+        // Still selected from an earlier run that removed it.
+        setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 100}}});
+        EventRecorder recorder;
+        FileDeleteThread deletion;
+        deletion.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
+        QCOMPARE(app.deleteErrors(), QStringList());
+    }
+
     void linksAreNotFollowed()
     {
         const QString outside = root + QStringLiteral("/outside");
