@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 // Sparse files have their size without using the volume's room: they make
@@ -74,6 +75,9 @@ public:
     QStringList paths; // of every progress event, the last one's empty path included
     QList<int> percents;
     int doneEvents = 0;
+    // Called with each progress event's number (from 1) before the page
+    // sees the event.
+    std::function<void(int)> onProgress;
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
@@ -82,6 +86,8 @@ protected:
             const auto *progress = static_cast<DeleteAdvanceEvent *>(e);
             paths << progress->fileName;
             percents << progress->percent;
+            if (onProgress)
+                onProgress(int(paths.size()));
         } else if (e->type() == DeleteDoneEvent::eventType) {
             ++doneEvents;
         }
