@@ -75,10 +75,17 @@ endfunction()
 
 # Screens' and roads' tests run on a small loop-mounted volume that a
 # umockdev testbed makes an external disk (tests/common/externaldisk.h).
-# tolva_add_screen_test(<name> SOURCES ... [VOLUME_MIB n] [TIMEOUT s] [ENVIRONMENT ...])
-# The test finds its volume's mount folder in TOLVA_DISK.
+# tolva_add_screen_test(<name> SOURCES ... [VOLUME_MIB n] [TIMEOUT s] [ENVIRONMENT ...]
+#                       [NO_DAC_OVERRIDE])
+# The test finds its volume's mount folder in TOLVA_DISK. NO_DAC_OVERRIDE as
+# for tolva_add_qtest: permissions bind the test, so it can make entries that
+# cannot be removed.
 function(tolva_add_screen_test name)
-    cmake_parse_arguments(T "" "VOLUME_MIB;TIMEOUT" "SOURCES;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "NO_DAC_OVERRIDE" "VOLUME_MIB;TIMEOUT" "SOURCES;ENVIRONMENT" ${ARGN})
+    set(permissions)
+    if(T_NO_DAC_OVERRIDE)
+        set(permissions NO_DAC_OVERRIDE)
+    endif()
     if(NOT T_VOLUME_MIB)
         set(T_VOLUME_MIB 16)
     endif()
@@ -87,7 +94,7 @@ function(tolva_add_screen_test name)
     endif()
     set(volume "${CMAKE_CURRENT_BINARY_DIR}/${name}-disk")
     tolva_add_loop_volume(${name}_disk "${volume}" ${T_VOLUME_MIB})
-    tolva_add_qtest(${name} UMOCKDEV OFFSCREEN
+    tolva_add_qtest(${name} UMOCKDEV OFFSCREEN ${permissions}
         SOURCES ${T_SOURCES}
         LIBS tolvaapp PkgConfig::UMOCKDEV
         FIXTURES ${name}_disk

@@ -11,6 +11,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,7 +124,12 @@ void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QStr
     if (stopRequested)
         return;
     struct stat status;
-    if (Platform::statAt(parent, name, &status, false) && !S_ISDIR(status.st_mode)) {
+    if (!Platform::statAt(parent, name, &status, false)) {
+        // Already gone, as a folder a cancelled or failed run removed is
+        // when the deletion runs again: nothing to remove, nothing failed.
+        if (errno == ENOENT)
+            return;
+    } else if (!S_ISDIR(status.st_mode)) {
         removeEntry(parent, name, path); // a link given as a folder goes as a link
         return;
     }

@@ -1,5 +1,10 @@
 #include "targetfulldeletecustomform.h"
 
+#include "backupapplication.h"
+#include "filehelpers.h"
+#include "oldbackupslist.h"
+#include "platform/folderwindow.h"
+
 targetFullDeleteCustomForm::targetFullDeleteCustomForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)
 {
@@ -13,6 +18,61 @@ targetFullDeleteCustomForm::targetFullDeleteCustomForm(QWidget *parent, const ch
 
 void targetFullDeleteCustomForm::init()
 {
+    BackupApplication *app = BackupApplication::instance();
+    connect(backPushButton, &QPushButton::clicked, app,
+            &BackupApplication::showTargetFullDeleteMode);
+    connect(deletePushButton, &QPushButton::clicked, app,
+            &BackupApplication::showDeleteInProgressMode);
+    connect(cancelPushButton, &QPushButton::clicked, app, &BackupApplication::showNormalMode);
+    setUpOldBackupsList(oldBackupsListView);
+    updateOldBackupsListView();
+    updateSpaceLabels();
+}
+
+void targetFullDeleteCustomForm::updateOldBackupsListView()
+{
+    const QMap<QString, DeleteCandidate> &candidates =
+        BackupApplication::instance()->deleteCandidates();
+    for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
+        QTreeWidgetItem *row = addOldBackupRow(oldBackupsListView, it.key(), it->size);
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(0, it->selected ? Qt::Checked : Qt::Unchecked);
+    }
+    fitSizeColumn(oldBackupsListView);
+}
+
+void targetFullDeleteCustomForm::updateSpaceLabels()
+{
+    const BackupApplication *app = BackupApplication::instance();
+    const quint64 total = app->selectedDeleteSize();
+    // Read anew each time: the free space may have changed meanwhile.
+    const quint64 need = app->neededSpace() - app->freeSpace();
+    spaceToFreeTextLabel->setText(formatSize(need));
+    freedSpaceTextLabel->setText(formatSize(total));
+    // Strictly more: freeing exactly the missing space is not enough here.
+    deletePushButton->setEnabled(qint64(total) > qint64(need));
+}
+
+void targetFullDeleteCustomForm::itemClicked(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    QMap<QString, DeleteCandidate> &candidates = BackupApplication::instance()->deleteCandidates();
+    const auto candidate = candidates.find(item->text(0));
+    if (candidate == candidates.end())
+        return;
+    const bool ticked = item->checkState(0) == Qt::Checked;
+    // A click beside the box toggles nothing.
+    if (ticked == candidate->selected)
+        return;
+    candidate->selected = ticked;
+    updateSpaceLabels();
+}
+
+void targetFullDeleteCustomForm::browse()
+{
+    Platform::showFolderWindow(BackupApplication::instance()->targetPath());
+    BackupApplication::instance()->showNormalMode();
 }
 
 void targetFullDeleteCustomForm::languageChange()

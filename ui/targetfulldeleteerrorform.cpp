@@ -1,5 +1,8 @@
 #include "targetfulldeleteerrorform.h"
 
+#include "backupapplication.h"
+#include "listviewdefaults.h"
+
 targetFullDeleteErrorForm::targetFullDeleteErrorForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)
 {
@@ -13,6 +16,21 @@ targetFullDeleteErrorForm::targetFullDeleteErrorForm(QWidget *parent, const char
 
 void targetFullDeleteErrorForm::init()
 {
+    BackupApplication *app = BackupApplication::instance();
+    connect(deletePushButton, &QPushButton::clicked, app,
+            &BackupApplication::showDeleteInProgressMode);
+    connect(quitPushButton, &QPushButton::clicked, app, &BackupApplication::quit);
+    setUpListView(deleteErrorFileListView);
+    // A longer path is cut at the column's edge.
+    deleteErrorFileListView->setColumnWidth(0, 400);
+    updateDeleteErrorFileListView();
+}
+
+void targetFullDeleteErrorForm::updateDeleteErrorFileListView()
+{
+    const QStringList &paths = BackupApplication::instance()->deleteErrors();
+    for (const QString &path : paths)
+        new QTreeWidgetItem(deleteErrorFileListView, QStringList{path});
 }
 
 void targetFullDeleteErrorForm::languageChange()

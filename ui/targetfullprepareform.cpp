@@ -1,5 +1,8 @@
 #include "targetfullprepareform.h"
 
+#include "backupapplication.h"
+#include "events.h"
+
 targetFullPrepareForm::targetFullPrepareForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)
 {
@@ -13,6 +16,27 @@ targetFullPrepareForm::targetFullPrepareForm(QWidget *parent, const char *name)
 
 void targetFullPrepareForm::init()
 {
+    prepareThread.startFor(this);
+}
+
+bool targetFullPrepareForm::event(QEvent *e)
+{
+    if (e->type() != PrepareDeleteDoneEvent::eventType)
+        return tolvadialog::event(e);
+    if (!handedOver) {
+        // deleteNow() reads the candidate table only after the thread ended.
+        prepareThread.stop();
+        handedOver = true;
+        BackupApplication::instance()->deleteNow();
+    }
+    return true;
+}
+
+void targetFullPrepareForm::cancel()
+{
+    prepareThread.stop();
+    handedOver = true;
+    BackupApplication::instance()->showNormalMode();
 }
 
 void targetFullPrepareForm::languageChange()

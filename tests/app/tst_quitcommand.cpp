@@ -128,31 +128,29 @@ void QuitCommandTest::worksOverAnotherBox()
 
 void QuitCommandTest::enabledAlongTheRoads_data()
 {
+    // The pages that start a copy or a deletion disable it; their own tests
+    // follow it through their runs. These are the pages that end one.
     using Slot = void (BackupApplication::*)();
-    QTest::addColumn<Slot>("from");
+    QTest::addColumn<bool>("before");
     QTest::addColumn<Slot>("to");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("copy starts") << Slot(&BackupApplication::showNormalMode)
-                                 << Slot(&BackupApplication::showCopyInProgressMode) << false;
-    QTest::newRow("cancelled copy, main page")
-        << Slot(&BackupApplication::showCopyInProgressMode)
-        << Slot(&BackupApplication::showNormalMode) << true;
-    QTest::newRow("deletion starts") << Slot(&BackupApplication::showTargetFullDeleteMode)
-                                     << Slot(&BackupApplication::showDeleteInProgressMode) << false;
-    QTest::newRow("cancelled deletion, proposal")
-        << Slot(&BackupApplication::showDeleteInProgressMode)
-        << Slot(&BackupApplication::showTargetFullDeleteMode) << true;
-    QTest::newRow("customize keeps it") << Slot(&BackupApplication::showCopyInProgressMode)
-                                        << Slot(&BackupApplication::showCustomizeMode) << false;
+    QTest::newRow("main page after a cancelled copy")
+        << false << Slot(&BackupApplication::showNormalMode) << true;
+    QTest::newRow("proposal after a cancelled deletion")
+        << false << Slot(&BackupApplication::showTargetFullDeleteMode) << true;
+    QTest::newRow("customize keeps it disabled")
+        << false << Slot(&BackupApplication::showCustomizeMode) << false;
+    QTest::newRow("customize keeps it enabled")
+        << true << Slot(&BackupApplication::showCustomizeMode) << true;
 }
 
 void QuitCommandTest::enabledAlongTheRoads()
 {
     using Slot = void (BackupApplication::*)();
-    QFETCH(Slot, from);
+    QFETCH(bool, before);
     QFETCH(Slot, to);
     QFETCH(bool, enabled);
-    (app().*from)();
+    app().setQuitCommandEnabled(before);
     show(to);
     QCOMPARE(app().quitCommand()->isEnabled(), enabled);
 

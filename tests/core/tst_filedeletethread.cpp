@@ -168,6 +168,18 @@ private slots:
         QCOMPARE(recorder.events.at(files.size() - 1).percent, 100);
     }
 
+    void folderAlreadyGone()
+    {
+        // Still selected from an earlier run that removed it.
+        setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 100}}});
+        EventRecorder recorder;
+        FileDeleteThread deletion;
+        deletion.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
+        QCOMPARE(app.deleteErrors(), QStringList());
+    }
+
     void linksAreNotFollowed()
     {
         const QString outside = root + QStringLiteral("/outside");
