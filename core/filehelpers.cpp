@@ -98,14 +98,21 @@ bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free)
     return Platform::volumeSpace(path, total, free);
 }
 
-QString firstExternalVolumePath()
+QStringList externalVolumePaths()
 {
+    QStringList paths;
     const QList<Platform::MountedVolume> volumes = Platform::mountedBlockVolumes();
     for (const Platform::MountedVolume &volume : volumes) {
         if (Platform::isExternalBlockDevice(volume.device))
-            return volume.mountPoint;
+            paths << volume.mountPoint;
     }
-    return QString();
+    return paths;
+}
+
+QString firstExternalVolumePath()
+{
+    const QStringList paths = externalVolumePaths();
+    return paths.isEmpty() ? QString() : paths.first();
 }
 
 bool isOnExternalDrive(const QString &path)

@@ -19,6 +19,10 @@ void removeDirectory(const QString &path);
 // Free (available to the user) and total bytes of the volume holding path.
 bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free);
 
+// Mount points of the mounted volumes on USB or FireWire disks, in
+// mount-table order; asked afresh every time.
+QStringList externalVolumePaths();
+
 // Mount point of the first mounted volume on a USB or FireWire disk, or a
 // null string when there is none.
 QString firstExternalVolumePath();
