@@ -79,6 +79,7 @@ private slots:
     void listIsSortedWithoutHeader();
     void namePartIsStoredAtOnce();
     void emptyNamePartIsRefused();
+    void languageChangeKeepsTheNamePart();
     void changeTarget_data();
     void changeTarget();
     void tabOrder();
@@ -306,6 +307,17 @@ void CustomizeFormTest::emptyNamePartIsRefused()
     QCOMPARE(answers.seen,
              QStringList{QStringLiteral("Please select the name of the backup folder !")});
     QCOMPARE(shownScreen<customizeForm>(), page);
+}
+
+void CustomizeFormTest::languageChangeKeepsTheNamePart()
+{
+    QTest::keyClicks(page->targetFolderNameLineEdit, QStringLiteral("s"));
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(page, &languageChange);
+
+    QCOMPARE(page->textLabel4->text(), QStringLiteral("Backup folder name:"));
+    QCOMPARE(page->targetFolderNameLineEdit->text(), QStringLiteral("Backups"));
+    QCOMPARE(app().backupFolderName(), QStringLiteral("Backups"));
 }
 
 void CustomizeFormTest::changeTarget_data()

@@ -186,18 +186,22 @@ void MainFormTest::noWidgetTakesTheFocus()
 
 void MainFormTest::buttonsAndKeys_data()
 {
-    QTest::addColumn<QByteArray>("button"); // empty: the Return key
+    QTest::addColumn<QByteArray>("button"); // empty: a key instead
+    QTest::addColumn<int>("key");
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("customizeShown");
 
     const QString noSource = QStringLiteral("Please select at least one file you want to backup !");
-    QTest::newRow("OK") << QByteArray("backupNowPushButton") << QByteArray("okPushButton")
+    QTest::newRow("OK") << QByteArray("backupNowPushButton") << 0 << QByteArray("okPushButton")
                         << noSource << false;
-    QTest::newRow("Return") << QByteArray() << QByteArray("okPushButton") << noSource << false;
-    QTest::newRow("Customize") << QByteArray("configurePushButton") << QByteArray() << QString()
-                               << true;
-    QTest::newRow("Quit") << QByteArray("quitPushButton") << QByteArray("noPushButton")
+    QTest::newRow("Return") << QByteArray() << int(Qt::Key_Return) << QByteArray("okPushButton")
+                            << noSource << false;
+    QTest::newRow("Enter") << QByteArray() << int(Qt::Key_Enter) << QByteArray("okPushButton")
+                           << noSource << false;
+    QTest::newRow("Customize") << QByteArray("configurePushButton") << 0 << QByteArray()
+                               << QString() << true;
+    QTest::newRow("Quit") << QByteArray("quitPushButton") << 0 << QByteArray("noPushButton")
                           << "Are you sure you want to quit?\nIf you quit the program now,\n"
                              "your data will not be saved."
                           << false;
@@ -206,6 +210,7 @@ void MainFormTest::buttonsAndKeys_data()
 void MainFormTest::buttonsAndKeys()
 {
     QFETCH(QByteArray, button);
+    QFETCH(int, key);
     QFETCH(QByteArray, answer);
     QFETCH(QString, message);
     QFETCH(bool, customizeShown);
@@ -216,8 +221,10 @@ void MainFormTest::buttonsAndKeys()
     BoxAnswers answers;
     if (!answer.isEmpty())
         answers.push(answer.constData());
-    if (button.isEmpty())
-        QTest::keyClick(page->windowHandle(), Qt::Key_Return);
+    if (button.isEmpty()) {
+        const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(page->windowHandle(), Qt::Key(key), modifiers);
+    }
     else
         QVERIFY(clickChild(page, button.constData()));
 
