@@ -110,14 +110,21 @@ bool isOnExternalDrive(const QString &path)
     return Platform::volumeHolding(path, &volume) && Platform::isExternalBlockDevice(volume.device);
 }
 
-QString firstExternalVolumePath()
+QStringList externalVolumePaths()
 {
+    QStringList paths;
     const QList<Platform::MountedVolume> volumes = Platform::mountedBlockVolumes();
     for (const Platform::MountedVolume &volume : volumes) {
         if (Platform::isExternalBlockDevice(volume.device))
-            return volume.mountPoint;
+            paths << volume.mountPoint;
     }
-    return QString();
+    return paths;
+}
+
+QString firstExternalVolumePath()
+{
+    const QStringList paths = externalVolumePaths();
+    return paths.isEmpty() ? QString() : paths.first();
 }
 
 bool isAliasFile(const QString &path)

@@ -23,6 +23,10 @@ bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free);
 // True when path is on a mounted volume whose disk sits on USB or FireWire.
 bool isOnExternalDrive(const QString &path);
 
+// Mount points of the mounted volumes on USB or FireWire disks, in
+// mount-table order; asked afresh every time.
+QStringList externalVolumePaths();
+
 // Mount point of the first mounted volume on a USB or FireWire disk, or a
 // null string when there is none.
 QString firstExternalVolumePath();

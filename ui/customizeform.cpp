@@ -1,5 +1,20 @@
 #include "customizeform.h"
 
+#include "backupapplication.h"
+#include "choosers.h"
+#include "events.h"
+#include "filehelpers.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QSignalBlocker>
+
+namespace {
+
+enum SourceColumn { FileColumn, SizeColumn };
+
+} // namespace
+
 customizeForm::customizeForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)
 {
@@ -13,9 +28,124 @@ customizeForm::customizeForm(QWidget *parent, const char *name)
 
 void customizeForm::init()
 {
+    BackupApplication *application = BackupApplication::instance();
+    connect(backupNowPushButton, &QPushButton::clicked, application, &BackupApplication::backupNow);
+    connect(normalPushButton, &QPushButton::clicked, application, &BackupApplication::showNormalMode);
+    connect(quitPushButton, &QPushButton::clicked, application, &BackupApplication::quit);
+
+    setUpSourceList();
+    showTargetPath();
+    // Goes straight back through changeTargetFolderName(): a null name part
+    // becomes an empty one.
+    targetFolderNameLineEdit->setText(application->backupFolderName());
+    updateSourceFoldersListView();
+}
+
+void customizeForm::setUpSourceList()
+{
+    QHeaderView *header = sourceFoldersListView->header();
+    header->hide();
+    header->setSectionsClickable(false);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->resizeSection(FileColumn, 210);
+    header->resizeSection(SizeColumn, 58);
+    // A source's own name is at the end of its path.
+    sourceFoldersListView->setTextElideMode(Qt::ElideMiddle);
+    sourceFoldersListView->setSortingEnabled(true);
+    sourceFoldersListView->sortByColumn(FileColumn, Qt::AscendingOrder);
+}
+
+void customizeForm::addSourceFile()
+{
+    const QStringList chosen = chooseSources(tr("Choose sources to backup."));
+    if (!chosen.isEmpty())
+        BackupApplication::instance()->addSources(chosen);
+    updateSourceFoldersListView();
+}
+
+void customizeForm::removeSourceFile()
+{
+    const QList<QTreeWidgetItem *> selected = sourceFoldersListView->selectedItems();
+    QStringList paths;
+    for (QTreeWidgetItem *item : selected)
+        paths << item->text(FileColumn);
+    // In the list's order, whatever order the user selected them in.
+    paths.sort();
+    for (const QString &path : paths)
+        BackupApplication::instance()->removeSource(path);
+    updateSourceFoldersListView();
+    updateRemoveButton();
+}
+
+void customizeForm::changeTargetFolder()
+{
+    const QString folder = chooseTargetFolder(tr("Choose a target folder."));
+    if (!folder.isNull())
+        BackupApplication::instance()->setTargetPath(folder);
+    showTargetPath();
+}
+
+// A path too long for the label loses its middle, where it says least; the
+// tool tip holds it whole.
+void customizeForm::showTargetPath()
+{
+    const QString path = BackupApplication::instance()->targetPath();
+    const QFontMetrics metrics(targetFolderTextLabel->font());
+    targetFolderTextLabel->setText(metrics.elidedText(path, Qt::ElideMiddle, targetFolderTextLabel->width()));
+    targetFolderTextLabel->setToolTip(path);
+}
+
+void customizeForm::changeTargetFolderName()
+{
+    BackupApplication::instance()->setBackupFolderName(targetFolderNameLineEdit->text());
+}
+
+void customizeForm::updateRemoveButton()
+{
+    removeFilePushButton->setEnabled(!sourceFoldersListView->selectedItems().isEmpty());
+}
+
+void customizeForm::updateSourceFoldersListView()
+{
+    sourceFoldersListView->clear();
+    // One snapshot: the sizing thread writes the sizes meanwhile.
+    const QMap<QString, SourceSize> sources = BackupApplication::instance()->sources();
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        auto *item = new QTreeWidgetItem(sourceFoldersListView,
+                                         {it.key(), formatSize(it->size)});
+        item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(FileColumn, it.key());
+    }
+    widenSizeColumn();
+    // A refill leaves nothing selected, so Remove has nothing to act on.
+    updateRemoveButton();
+}
+
+// The size column grows to its widest text and never shrinks.
+void customizeForm::widenSizeColumn()
+{
+    QHeaderView *header = sourceFoldersListView->header();
+    const int width = header->sectionSize(SizeColumn);
+    sourceFoldersListView->resizeColumnToContents(SizeColumn);
+    if (header->sectionSize(SizeColumn) < width)
+        header->resizeSection(SizeColumn, width);
+}
+
+bool customizeForm::event(QEvent *e)
+{
+    if (e->type() == SourceSizeAdvanceEvent::eventType) {
+        updateSourceFoldersListView();
+        return true;
+    }
+    return tolvadialog::event(e);
 }
 
 void customizeForm::languageChange()
 {
+    // The name field holds the user's name part, not a fixed text: it must
+    // neither show nor store the placeholder again.
+    const QString namePart = targetFolderNameLineEdit->text();
+    const QSignalBlocker blocker(targetFolderNameLineEdit);
     retranslateUi(this);
+    targetFolderNameLineEdit->setText(namePart);
 }

@@ -132,6 +132,7 @@ void tolvadialog::showEvent(QShowEvent *e)
 
     if (!alert)
         currentPage = this;
+    rememberDefaultButtons();
     // Return and Enter press the default button, so it starts with the focus
     // where it can take it.
     if (QPushButton *button = visibleDefaultButton(); button && button->focusPolicy() != Qt::NoFocus)
@@ -154,11 +155,25 @@ void tolvadialog::moveEvent(QMoveEvent *e)
         windowCenter = pos() + QPoint(width() / 2, height() / 2);
 }
 
+// Qt takes the default away from an auto-default button as soon as it loses
+// the focus in a window that is not a QDialog; the screen's default stays.
+static const char *const screenDefaultProperty = "tolvaScreenDefault";
+
+void tolvadialog::rememberDefaultButtons()
+{
+    const QList<QPushButton *> buttons = findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        if (button->isDefault())
+            button->setProperty(screenDefaultProperty, true);
+    }
+}
+
 QPushButton *tolvadialog::visibleDefaultButton() const
 {
     const QList<QPushButton *> buttons = findChildren<QPushButton *>();
     for (QPushButton *button : buttons) {
-        if (button->isDefault() && button->isVisibleTo(this) && button->isEnabled())
+        const bool isDefault = button->isDefault() || button->property(screenDefaultProperty).toBool();
+        if (isDefault && button->isVisibleTo(this) && button->isEnabled())
             return button;
     }
     return nullptr;

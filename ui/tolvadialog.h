@@ -64,6 +64,7 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    void rememberDefaultButtons();
     QPushButton *visibleDefaultButton() const;
     void buildBackground();
     static void loadSkinImages();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backupapplication.h"
 #include "tolvadialog.h"
 
 #include <QApplication>
@@ -137,4 +138,16 @@ inline bool saveScreenshot(QWidget *screen, const QString &name)
     if (!screen || !QDir().mkpath(path))
         return false;
     return screen->grab().toImage().save(QDir(path).filePath(name + QLatin1String(".png")));
+}
+
+// Makes paths the whole source table, as the user would by removing every
+// source and adding these.
+inline void setSources(const QStringList &paths)
+{
+    BackupApplication *application = BackupApplication::instance();
+    const QStringList old = application->sources().keys();
+    for (const QString &path : old)
+        application->removeSource(path);
+    if (!paths.isEmpty())
+        application->addSources(paths);
 }
