@@ -18,11 +18,13 @@
 // once and deleted only once control is back in the event loop.
 void BackupApplication::showPage(QWidget *page, SizingReceiver sizing)
 {
-    if (sizing == SizingReceiver::Yes)
-        sizeThread.setReceiver(page);
+    // A page that shows no sources takes no sizing events; the page it
+    // replaces may have been their receiver and is about to go.
+    sizeThread.setReceiver(sizing == SizingReceiver::Yes ? page : nullptr);
     page->show();
     QWidget *previous = std::exchange(currentForm, page);
     if (previous) {
+        retiredPages.insert(previous);
         previous->hide();
         previous->deleteLater();
         // Hiding the page that had the keyboard gave it to nobody.

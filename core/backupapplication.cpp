@@ -1,5 +1,6 @@
 #include "backupapplication.h"
 
+#include "events.h"
 #include "filehelpers.h"
 #include "settingsdomain.h"
 
@@ -35,6 +36,11 @@ BackupApplication::~BackupApplication()
     writeSettings();
 }
 
+static bool isWorkerEvent(int type)
+{
+    return type >= SourceSizeAdvanceEvent::eventType && type <= DeleteAdvanceEvent::eventType;
+}
+
 bool BackupApplication::notify(QObject *receiver, QEvent *e)
 {
     // The style draws a hover image only for the button under the mouse, so
@@ -43,6 +49,10 @@ bool BackupApplication::notify(QObject *receiver, QEvent *e)
         if (auto *button = qobject_cast<QAbstractButton *>(receiver))
             button->update();
     }
+    if (isWorkerEvent(e->type()) && retiredPages.contains(receiver))
+        return true;
+    if (e->type() == QEvent::DeferredDelete)
+        retiredPages.remove(receiver);
     return QApplication::notify(receiver, e);
 }
 

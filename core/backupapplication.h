@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -102,6 +103,9 @@ private:
 
     ComputeSourcesSizeThread sizeThread;
     QWidget *currentForm = nullptr; // the page now shown; owned
+    // Pages replaced and waiting for their deferred deletion: they decide
+    // nothing more, so worker events still reaching them are dropped.
+    QSet<QObject *> retiredPages;
     int appState = 0;
     bool quitDialogOpen = false;
     QMap<QString, SourceSize> sourceMap; // guarded by sourceLock

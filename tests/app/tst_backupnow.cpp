@@ -47,6 +47,7 @@ private slots:
     void sizingEndingAroundTheRequest();
     void spaceDecision_data();
     void spaceDecision();
+    void replacedPageDecidesNothing();
 
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
@@ -289,10 +290,32 @@ void BackupNowTest::spaceDecision()
     }
 
     app().backupNow();
-    if (copies)
+    if (copies) {
         QVERIFY(shownScreen<backupInProgressForm>());
-    else
+    } else {
         QVERIFY(shownScreen<targetFullPrepareForm>());
+        // The measurement stops as the user would stop it.
+        QVERIFY(clickChild(app().currentPage(), "cancelPushButton"));
+    }
+}
+
+void BackupNowTest::replacedPageDecidesNothing()
+{
+    // A measuring page replaced from elsewhere waits for its deletion while
+    // its worker ends: that end must not choose a page over the new one.
+    app().setSourceSize(source, app().freeSpace() + 1);
+    app().backupNow();
+    QPointer<QWidget> measuring = shownScreen<targetFullPrepareForm>();
+    QVERIFY(measuring);
+    // Without handling events: the measurement of a nearly empty disk ends
+    // and its done event waits for the page.
+    QThread::msleep(300);
+    app().showNormalMode();
+    QWidget *main = app().currentPage();
+    QTRY_VERIFY(!measuring);
+    QTest::qWait(50);
+    QCOMPARE(app().currentPage(), main);
+    QVERIFY(shownScreen<mainForm>());
 }
 
 TOLVA_UI_TEST_MAIN(BackupNowTest)
