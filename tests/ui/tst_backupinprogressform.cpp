@@ -169,8 +169,7 @@ void BackupInProgressFormTest::cancelAnsweredNo()
         if (escape)
             QTest::keyClick(box, Qt::Key_Escape);
         else
-            return clickChild(box, "noPushButton");
-        return true;
+            clickChild(box, "noPushButton");
     });
     QVERIFY(clickChild(page, "cancelBackupPushButton"));
 
@@ -238,15 +237,16 @@ void BackupInProgressFormTest::copyEndsWhileAsking()
     QVERIFY(waitWithoutEvents(copied));
     QCOMPARE(watcher.doneEvents, 0);
 
+    bool doneWhileAsked = false;
     bool pageStayedWhileAsked = false;
     BoxAnswers answers;
     answers.pushAction([&](tolvadialog *box) {
-        if (watcher.doneEvents == 0)
-            return false;
+        doneWhileAsked = QTest::qWaitFor([&] { return watcher.doneEvents > 0; }, 10000);
         pageStayedWhileAsked = page && shownScreen<backupInProgressForm>() == page;
-        return clickChild(box, answer.constData());
+        clickChild(box, answer.constData());
     });
     QVERIFY(clickChild(page, "cancelBackupPushButton"));
+    QVERIFY(doneWhileAsked);
     QVERIFY(pageStayedWhileAsked);
 
     QCoreApplication::sendPostedEvents();
