@@ -54,15 +54,22 @@ void backupInProgressForm::showProgress(const BackupThreadCopyAdvanceEvent &prog
     copyProgressBar->setValue(progress.percent);
 }
 
+bool backupInProgressForm::reportsTheRun() const
+{
+    // A page that another page has replaced only waits to be deleted; its
+    // done event must not replace the page that came after it.
+    return !handedOver && BackupApplication::instance()->currentPage() == this;
+}
+
 bool backupInProgressForm::event(QEvent *e)
 {
     if (e->type() == BackupThreadCopyAdvanceEvent::eventType) {
-        if (!handedOver)
+        if (reportsTheRun())
             showProgress(*static_cast<BackupThreadCopyAdvanceEvent *>(e));
         return true;
     }
     if (e->type() == BackupThreadCopyDoneEvent::eventType) {
-        if (!handedOver && !cancelQuestion.holdDone())
+        if (reportsTheRun() && !cancelQuestion.holdDone())
             finishBackup();
         return true;
     }

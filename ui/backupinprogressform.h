@@ -28,6 +28,7 @@ protected slots:
 
 private:
     void init();
+    bool reportsTheRun() const;
     void showProgress(const BackupThreadCopyAdvanceEvent &progress);
     void finishBackup();
 

@@ -3,6 +3,7 @@
 // after a finished backup; disabled while a copy or a deletion runs.
 
 #include "externaldisk.h"
+#include "gatedfolder.h"
 #include "loopvolumes.h"
 #include "mainform.h"
 #include "screentesting.h"
@@ -152,6 +153,25 @@ void QuitCommandTest::enabledAlongTheRoads()
     QFETCH(Slot, from);
     QFETCH(Slot, to);
     QFETCH(bool, enabled);
+    // A copy page copies for real. One that stays shown has its run held in
+    // the middle, so that it neither leaves the page nor finishes a backup,
+    // after which quit() would ask nothing in the rows that follow. One that
+    // is replaced at once waits for its run's end as it goes: that run is
+    // not held.
+    // The sizing of the new source reports to the main page, so it ends
+    // before that page goes, or, held, after the next main page took over.
+    GatedFolder gated;
+    REQUIRE_GATED_FOLDER(gated);
+    const bool held = to == &BackupApplication::showCopyInProgressMode;
+    if (!held)
+        gated.open();
+    const QStringList sources = app().sources().keys();
+    for (const QString &path : sources)
+        app().removeSource(path);
+    app().addSources({gated.path()});
+    if (!held)
+        QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(5000)));
+
     (app().*from)();
     show(to);
     QCOMPARE(app().quitCommand()->isEnabled(), enabled);
@@ -162,7 +182,12 @@ void QuitCommandTest::enabledAlongTheRoads()
     pressQuit(app().currentPage());
     QTest::qWait(100);
     QCOMPARE(answers.seen.isEmpty(), !enabled);
+
+    gated.open();
     app().showNormalMode();
+    // The copy page ends its run when it goes; the folder may go after.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(5000)));
 }
 
 void QuitCommandTest::noQuestionAfterAFinishedBackup()
