@@ -1,7 +1,11 @@
 #include "backupinprogressform.h"
 
+#include "backupapplication.h"
+#include "events.h"
+
 backupInProgressForm::backupInProgressForm(QWidget *parent, const char *name)
-    : tolvadialog(parent, name)
+    : tolvadialog(parent, name),
+      cancelQuestion([this] { copyThread.pause(); }, [this] { copyThread.resume(); })
 {
     if (!name)
         setObjectName(QStringLiteral("backupInProgressForm"));
@@ -11,11 +15,69 @@ backupInProgressForm::backupInProgressForm(QWidget *parent, const char *name)
     init();
 }
 
+backupInProgressForm::~backupInProgressForm()
+{
+    // Destroyed while the copy still runs (the program ends): a half-made
+    // backup must not look like a backup, so it goes as after a cancel.
+    if (!handedOver && copyThread.isRunning())
+        copyThread.cancel();
+}
+
 void backupInProgressForm::init()
 {
+    copyThread.startFor(this);
+}
+
+void backupInProgressForm::askForCancel()
+{
+    const CancelQuestion::Answer answer =
+        cancelQuestion.ask(tr("Are you sure you want to cancel?"));
+    if (answer.cancel) {
+        copyThread.cancel();
+        handedOver = true;
+        BackupApplication::instance()->showNormalMode();
+    } else if (answer.doneHeld) {
+        finishBackup();
+    }
+}
+
+void backupInProgressForm::finishBackup()
+{
+    handedOver = true;
+    BackupApplication::instance()->backupComplete();
+}
+
+void backupInProgressForm::showProgress(const BackupThreadCopyAdvanceEvent &progress)
+{
+    currentFileTextLabel->setText(progress.fileName);
+    // A value outside 0 to 100 leaves the bar as it was.
+    copyProgressBar->setValue(progress.percent);
+}
+
+bool backupInProgressForm::reportsTheRun() const
+{
+    // A page that another page has replaced only waits to be deleted; its
+    // done event must not replace the page that came after it.
+    return !handedOver && BackupApplication::instance()->currentPage() == this;
+}
+
+bool backupInProgressForm::event(QEvent *e)
+{
+    if (e->type() == BackupThreadCopyAdvanceEvent::eventType) {
+        if (reportsTheRun())
+            showProgress(*static_cast<BackupThreadCopyAdvanceEvent *>(e));
+        return true;
+    }
+    if (e->type() == BackupThreadCopyDoneEvent::eventType) {
+        if (reportsTheRun() && !cancelQuestion.holdDone())
+            finishBackup();
+        return true;
+    }
+    return tolvadialog::event(e);
 }
 
 void backupInProgressForm::languageChange()
 {
     retranslateUi(this);
+    currentFileTextLabel->setText(QString());
 }

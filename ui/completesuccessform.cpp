@@ -1,5 +1,7 @@
 #include "completesuccessform.h"
 
+#include "backupapplication.h"
+
 completeSuccessForm::completeSuccessForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)
 {
@@ -13,6 +15,8 @@ completeSuccessForm::completeSuccessForm(QWidget *parent, const char *name)
 
 void completeSuccessForm::init()
 {
+    connect(quitPushButton, &QPushButton::clicked, BackupApplication::instance(),
+            &BackupApplication::quit);
 }
 
 void completeSuccessForm::languageChange()

@@ -3,6 +3,7 @@
 #include "tolvadialog.h"
 #include "ui_completesuccessform.h"
 
+// The end of a backup in which every item was copied.
 class completeSuccessForm : public tolvadialog, public Ui::completeSuccessForm
 {
     Q_OBJECT

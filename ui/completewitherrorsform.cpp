@@ -1,5 +1,7 @@
 #include "completewitherrorsform.h"
 
+#include "backupapplication.h"
+
 completeWithErrorsForm::completeWithErrorsForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)
 {
@@ -13,6 +15,10 @@ completeWithErrorsForm::completeWithErrorsForm(QWidget *parent, const char *name
 
 void completeWithErrorsForm::init()
 {
+    BackupApplication *application = BackupApplication::instance();
+    connect(quitPushButton, &QPushButton::clicked, application, &BackupApplication::quit);
+    connect(checkReportPushButton, &QPushButton::clicked, application,
+            &BackupApplication::showErrorReportMode);
 }
 
 void completeWithErrorsForm::languageChange()

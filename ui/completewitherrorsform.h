@@ -3,6 +3,7 @@
 #include "tolvadialog.h"
 #include "ui_completewitherrorsform.h"
 
+// The end of a backup in which some items failed; Check report lists them.
 class completeWithErrorsForm : public tolvadialog, public Ui::completeWithErrorsForm
 {
     Q_OBJECT

@@ -52,6 +52,13 @@ private slots:
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
     void setSources(const QStringList &paths);
+    // The copy page's run reads the gated folder; it ends when the page
+    // goes, so that the folder can be unmounted.
+    void endCopyReadingGatedFolder()
+    {
+        app().showNormalMode();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     void showMode(void (BackupApplication::*mode)())
     {
         (app().*mode)();
@@ -174,6 +181,7 @@ void BackupNowTest::preparingBoxWaitsForTheSizing()
     QCOMPARE(answers.seen, QStringList{QStringLiteral("preparingForm")});
     QCOMPARE(app().neededSpace(), quint64(4096));
     QVERIFY(shownScreen<backupInProgressForm>());
+    endCopyReadingGatedFolder();
 }
 
 void BackupNowTest::preparingBoxCancel_data()
@@ -262,6 +270,7 @@ void BackupNowTest::sizingEndingAroundTheRequest()
         opener.join();
         QVERIFY2(!stuck, qPrintable(QStringLiteral("round %1: the box waited in vain").arg(round)));
         QVERIFY(shownScreen<backupInProgressForm>());
+        endCopyReadingGatedFolder();
     }
 }
 

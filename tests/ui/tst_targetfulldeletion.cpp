@@ -7,6 +7,7 @@
 
 #include "backupinprogressform.h"
 #include "completesuccessform.h"
+#include "completewitherrorsform.h"
 #include "targetfulldeleteerrorform.h"
 #include "targetfulldeleteform.h"
 #include "targetfulldeleteinprogressform.h"
@@ -14,6 +15,14 @@
 #include <QProgressBar>
 
 #include <sys/stat.h>
+
+// After the deletion the backup runs into the freed room: its copy page, or
+// already the page it ends on.
+static bool backupWentOn()
+{
+    return shownScreen<backupInProgressForm>() || shownScreen<completeSuccessForm>()
+        || shownScreen<completeWithErrorsForm>();
+}
 
 namespace {
 
@@ -122,7 +131,7 @@ void TargetFullDeletionTest::failuresAreListedAndTheDeletionRunsAgain()
 
     QVERIFY(QFile::setPermissions(photos, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(clickChild(errors, "deletePushButton"));
-    QTRY_VERIFY(shownScreen<backupInProgressForm>());
+    QTRY_VERIFY(backupWentOn());
     QVERIFY(!QFileInfo::exists(disk.oldBackup(oldest)));
     QVERIFY(QFileInfo::exists(disk.oldBackup(newer) + QStringLiteral("/kept.bin")));
 }
@@ -138,7 +147,7 @@ void TargetFullDeletionTest::deleteRemovesExactlyTheProposal()
     QVERIFY(page->currentFileTextLabel->text().isEmpty());
     QCOMPARE(page->deleteProgressBar->value(), -1);
 
-    QTRY_VERIFY(shownScreen<backupInProgressForm>());
+    QTRY_VERIFY(backupWentOn());
     QVERIFY(!QFileInfo::exists(disk.oldBackup(oldest)));
     QCOMPARE(QFileInfo(disk.oldBackup(newer) + QStringLiteral("/kept.bin")).size(), 512 * KiB);
 
@@ -174,7 +183,7 @@ void TargetFullDeletionTest::cancelThenNoGoesOn()
             clickChild(page, "cancelDeletePushButton");
     };
 
-    QTRY_VERIFY(shownScreen<backupInProgressForm>());
+    QTRY_VERIFY(backupWentOn());
     QVERIFY(answers.allAnswered());
     QCOMPARE(answers.seen, QStringList{QStringLiteral("Are you sure you want to cancel?")});
     QVERIFY(askedMidway);
@@ -263,10 +272,7 @@ void TargetFullDeletionTest::backupCompletesIntoTheFreedRoom()
 {
     fillTarget(Fill::Data);
     QVERIFY(startDeletion());
-    QTRY_VERIFY(shownScreen<backupInProgressForm>());
-    if (!shownScreen<backupInProgressForm>()->findChild<QProgressBar *>(QStringLiteral("copyProgressBar")))
-        QSKIP("the copy progress page does not copy yet");
-
+    QTRY_VERIFY(backupWentOn());
     QTRY_VERIFY_WITH_TIMEOUT(shownScreen<completeSuccessForm>(), 60000);
     QVERIFY(!QFileInfo::exists(disk.oldBackup(oldest)));
     QVERIFY(QFileInfo::exists(disk.oldBackup(newer) + QStringLiteral("/kept.bin")));

@@ -61,12 +61,13 @@ void TargetFullRoomTest::measurementHandsOverToTheProposal()
     needMoreThanFree(1 * MiB);
 
     app().backupNow();
-    auto *page = qobject_cast<targetFullPrepareForm *>(app().currentPage());
+    QPointer<targetFullPrepareForm> page = qobject_cast<targetFullPrepareForm *>(app().currentPage());
     QVERIFY(page && page->isVisible());
     QVERIFY(saveScreenshot(page, QStringLiteral("prepare")));
 
     QTRY_VERIFY(shownScreen<targetFullDeleteForm>());
-    QVERIFY(!page->isVisible());
+    // Replaced: hidden at once, then gone.
+    QVERIFY(!page || !page->isVisible());
     const QMap<QString, DeleteCandidate> &candidates = app().deleteCandidates();
     QCOMPARE(candidates.keys(), (QStringList{oldest, newer}));
     QVERIFY(candidates[oldest].proposed);

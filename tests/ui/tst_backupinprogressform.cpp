@@ -1,0 +1,276 @@
+// The copy progress page on a real copy to the external loop volume: its
+// progress, the cancel question with each answer, the copy ending while the
+// question is open, and the page going away while it copies.
+
+#include "backuptesting.h"
+
+#include "backupinprogressform.h"
+#include "completesuccessform.h"
+#include "completewitherrorsform.h"
+#include "mainform.h"
+#include "screentesting.h"
+#include "uitestmain.h"
+
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+// Large enough that the copy still runs when the test acts on the page.
+constexpr qint64 bigFileSize = qint64(160) << 20;
+
+// Waits for condition while the posted events stay queued, so that the page
+// receives none of them before the test goes on.
+template <class Condition>
+bool waitWithoutEvents(Condition condition)
+{
+    const QDeadlineTimer deadline(30000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+} // namespace
+
+class BackupInProgressFormTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void showsTheCopyAsItGoes();
+    void percentAboveHundredLeavesTheBar();
+    void cancelAnsweredNo_data();
+    void cancelAnsweredNo();
+    void cancelAnsweredYes();
+    void copyEndsWhileAsking_data();
+    void copyEndsWhileAsking();
+    void destroyedWhileCopying();
+
+private:
+    BackupApplication &app() { return *BackupApplication::instance(); }
+    QString bigFile() const { return sourceDir.filePath(QStringLiteral("big.bin")); }
+    // Where the copy of the big file goes, once the backup folder exists.
+    QString copiedBigFile();
+    backupInProgressForm *startCopy();
+
+    LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DISK"))};
+    std::unique_ptr<ExternalDisk> disk;
+    QTemporaryDir sourceDir;
+};
+
+void BackupInProgressFormTest::initTestCase()
+{
+    QVERIFY2(ExternalDisk::inWrapper(), "run this test through umockdev-wrapper");
+    REQUIRE_LOOP_VOLUME(volume);
+    disk = startOnExternalTarget(app(), volume);
+    QVERIFY(disk);
+    QVERIFY(sourceDir.isValid());
+    QVERIFY(makeBigFile(bigFile(), bigFileSize));
+}
+
+void BackupInProgressFormTest::init()
+{
+    removeBackupFolders(app());
+    useSources(app(), {bigFile()});
+    backToMainPage(app());
+}
+
+void BackupInProgressFormTest::cleanup()
+{
+    backToMainPage(app());
+}
+
+QString BackupInProgressFormTest::copiedBigFile()
+{
+    const QStringList folders = backupFolders(app());
+    if (folders.size() != 1)
+        return QString();
+    return app().targetPath() + folders.first() + QLatin1String("/big.bin");
+}
+
+backupInProgressForm *BackupInProgressFormTest::startCopy()
+{
+    app().showCopyInProgressMode();
+    return shownScreen<backupInProgressForm>();
+}
+
+void BackupInProgressFormTest::showsTheCopyAsItGoes()
+{
+    app().backupNow();
+    QPointer<backupInProgressForm> page = shownScreen<backupInProgressForm>();
+    QVERIFY(page);
+    CopyEventWatcher watcher(page);
+    auto *fileLabel = page->findChild<QLabel *>(QStringLiteral("currentFileTextLabel"));
+    auto *bar = page->findChild<QProgressBar *>(QStringLiteral("copyProgressBar"));
+    QVERIFY(fileLabel && bar);
+
+    // Nothing has been delivered yet.
+    QVERIFY(fileLabel->text().isEmpty());
+    QCOMPARE(bar->value(), -1);
+    QVERIFY(bar->text().isEmpty());
+    QVERIFY(!app().quitCommand()->isEnabled());
+
+    QTRY_VERIFY(page && bar->value() >= 10);
+    QCOMPARE(fileLabel->text(), QStringLiteral("big.bin"));
+    QCOMPARE(bar->value(), watcher.lastPercent);
+    QCOMPARE(bar->text(), QStringLiteral("%1%").arg(bar->value()));
+    QVERIFY(saveScreenshot(page, QStringLiteral("copy-progress")));
+
+    QTRY_VERIFY_WITH_TIMEOUT(shownScreen<completeSuccessForm>(), 60000);
+    QVERIFY(app().quitCommand()->isEnabled());
+    QCOMPARE(QFileInfo(copiedBigFile()).size(), bigFileSize);
+}
+
+void BackupInProgressFormTest::percentAboveHundredLeavesTheBar()
+{
+    // Sized before the file grew: the copy goes past its total.
+    app().setSourceSize(bigFile(), 1 << 20);
+    QPointer<backupInProgressForm> page = startCopy();
+    QVERIFY(page);
+    CopyEventWatcher watcher(page);
+    auto *bar = page->findChild<QProgressBar *>(QStringLiteral("copyProgressBar"));
+
+    QTRY_VERIFY(watcher.highestPercent > 100);
+    QVERIFY(page);
+    QCOMPARE(bar->value(), 100);
+}
+
+void BackupInProgressFormTest::cancelAnsweredNo_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("No") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void BackupInProgressFormTest::cancelAnsweredNo()
+{
+    QFETCH(bool, escape);
+    QPointer<backupInProgressForm> page = startCopy();
+    QVERIFY(page);
+
+    qint64 sizeWhileAsked = -1;
+    bool quitWhileAsked = true;
+    BoxAnswers answers;
+    answers.pushAction([&](tolvadialog *box) {
+        sizeWhileAsked = QFileInfo(copiedBigFile()).size();
+        quitWhileAsked = app().quitCommand()->isEnabled();
+        if (escape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            clickChild(box, "noPushButton");
+    });
+    QVERIFY(clickChild(page, "cancelBackupPushButton"));
+
+    QCOMPARE(answers.seen, QStringList{QStringLiteral("Are you sure you want to cancel?")});
+    QVERIFY(sizeWhileAsked < bigFileSize);
+    QVERIFY(!quitWhileAsked);
+    QCOMPARE(shownScreen<backupInProgressForm>(), page.data());
+    QTRY_VERIFY_WITH_TIMEOUT(shownScreen<completeSuccessForm>(), 60000);
+    QCOMPARE(QFileInfo(copiedBigFile()).size(), bigFileSize);
+}
+
+void BackupInProgressFormTest::cancelAnsweredYes()
+{
+    QPointer<backupInProgressForm> page = startCopy();
+    QVERIFY(page);
+    BoxAnswers answers;
+    answers.push("yesPushButton");
+    QVERIFY(clickChild(page, "cancelBackupPushButton"));
+
+    QCOMPARE(answers.seen.size(), 1);
+    QVERIFY(shownScreen<mainForm>());
+    QVERIFY(app().quitCommand()->isEnabled());
+    QCOMPARE(backupFolders(app()), QStringList());
+
+    // The stopped worker's own done event, still queued for the page that
+    // has handed over, leads nowhere.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!page);
+    QVERIFY(!shownScreen<completeSuccessForm>());
+    QVERIFY(!shownScreen<completeWithErrorsForm>());
+    QVERIFY(shownScreen<mainForm>());
+}
+
+void BackupInProgressFormTest::copyEndsWhileAsking_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("backupKept");
+    QTest::newRow("No") << QByteArray("noPushButton") << true;
+    QTest::newRow("Yes") << QByteArray("yesPushButton") << false;
+}
+
+void BackupInProgressFormTest::copyEndsWhileAsking()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, backupKept);
+    const QByteArray contents = fileContents(100000);
+    const QString small = sourceDir.filePath(QStringLiteral("small.txt"));
+    QVERIFY(writeFile(small, contents));
+    useSources(app(), {small});
+
+    QPointer<backupInProgressForm> page = startCopy();
+    QVERIFY(page);
+    CopyEventWatcher watcher(page);
+    const auto copied = [&] {
+        const QStringList folders = backupFolders(app());
+        return folders.size() == 1
+               && QFileInfo(app().targetPath() + folders.first() + QLatin1String("/small.txt")).size()
+                      == contents.size();
+    };
+    // The worker has nothing left to pause at; its done event comes while
+    // the question is open.
+    QVERIFY(waitWithoutEvents(copied));
+    QCOMPARE(watcher.doneEvents, 0);
+
+    bool doneWhileAsked = false;
+    bool pageStayedWhileAsked = false;
+    BoxAnswers answers;
+    answers.pushAction([&](tolvadialog *box) {
+        doneWhileAsked = QTest::qWaitFor([&] { return watcher.doneEvents > 0; }, 10000);
+        pageStayedWhileAsked = page && shownScreen<backupInProgressForm>() == page;
+        clickChild(box, answer.constData());
+    });
+    QVERIFY(clickChild(page, "cancelBackupPushButton"));
+    QVERIFY(doneWhileAsked);
+    QVERIFY(pageStayedWhileAsked);
+
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (backupKept) {
+        QVERIFY(shownScreen<completeSuccessForm>());
+        QVERIFY(copied());
+    } else {
+        QVERIFY(shownScreen<mainForm>());
+        QVERIFY(!shownScreen<completeSuccessForm>());
+        QCOMPARE(backupFolders(app()), QStringList());
+    }
+}
+
+void BackupInProgressFormTest::destroyedWhileCopying()
+{
+    // As at the end of the program, which deletes the page it shows.
+    auto *page = new backupInProgressForm;
+    QVERIFY(waitWithoutEvents([this] { return QFileInfo(copiedBigFile()).size() > 0; }));
+    QVERIFY(QFileInfo(copiedBigFile()).size() < bigFileSize);
+    delete page;
+    QCOMPARE(backupFolders(app()), QStringList());
+    // Whatever the worker had posted went with the page.
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(backupFolders(app()), QStringList());
+}
+
+TOLVA_UI_TEST_MAIN(BackupInProgressFormTest)
+#include "tst_backupinprogressform.moc"
