@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QSettings>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -92,6 +93,7 @@ private slots:
     void cancelledStartEndsWithZero();
     void wholeBackupByMouse();
     void closeButtonAsksFirst();
+    void fullDiskByMouse();
 
 private:
     void start();
@@ -253,6 +255,75 @@ void ApplicationTest::closeButtonAsksFirst()
     const auto again = waitForWindow(boxSize);
     QVERIFY2(!again.first.isEmpty(), "Ctrl+Q asked nothing");
     clickAt(again.second, 30 + 82 + 40, 35 + 100 + 12); // Yes
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+static bool writeData(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray chunk(64 * 1024, 'x');
+    for (qint64 written = 0; written < size; written += chunk.size()) {
+        if (file.write(chunk.constData(), qMin<qint64>(chunk.size(), size - written)) < 0)
+            return false;
+    }
+    return file.flush();
+}
+
+void ApplicationTest::fullDiskByMouse()
+{
+    // Too little room: the oldest backup goes, the newer stays, and the
+    // backup is made in the room freed.
+    constexpr qint64 MiB = 1 << 20;
+    ExternalDisk disk(volume.device);
+    QDir target(volume.mountPoint);
+    for (const QString &entry : target.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("lost+found"))
+            QVERIFY(QFileInfo(target.filePath(entry)).isDir() ? QDir(target.filePath(entry)).removeRecursively()
+                                                              : target.remove(entry));
+    }
+    const QString oldest = target.filePath(QStringLiteral("2020-01-01-MyBackup-01"));
+    const QString newer = target.filePath(QStringLiteral("2020-06-01-MyBackup-01"));
+    QVERIFY(writeData(oldest + QLatin1String("/Documents/old.bin"), 5 * MiB));
+    QVERIFY(writeData(newer + QLatin1String("/Documents/newer.bin"), 1 * MiB));
+    const qint64 room = QStorageInfo(volume.mountPoint).bytesAvailable();
+    QVERIFY(writeData(target.filePath(QStringLiteral("filler.bin")), room - 2 * MiB));
+    const QString documents = sources.filePath(QStringLiteral("Photos"));
+    QVERIFY(writeData(documents + QLatin1String("/summer.raw"), 4 * MiB));
+    {
+        QSettings stored = settings();
+        stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{documents});
+        stored.setValue(QLatin1String(TolvaSettings::targetPathKey), volume.mountPoint + QLatin1Char('/'));
+    }
+
+    start();
+    const auto main = waitForWindow(pageSize);
+    QVERIFY2(!main.first.isEmpty(), "the main page did not show");
+    clickAt(main.second, 350 + 50, 165 + 12); // OK
+
+    // The measurement ends at once on so small a disk; its proposal follows.
+    const auto proposal = waitForWindow(pageSize, {main.first});
+    QVERIFY2(!proposal.first.isEmpty(), "no page followed OK");
+    QTest::qWait(1000);
+    const auto shown = shownWindows(pageSize);
+    QCOMPARE(shown.size(), 1);
+    clickAt(shown.first().second, 180 + 80, 360 + 12); // Delete
+
+    const QString made = QStringLiteral("%1-MyBackup-01").arg(QDate::currentDate().toString(Qt::ISODate));
+    const QString copy = target.filePath(made) + QLatin1String("/Photos");
+    QProcess diff;
+    QTRY_VERIFY_WITH_TIMEOUT((diff.start(QStringLiteral("diff"), {QStringLiteral("-r"), documents, copy}),
+                              diff.waitForFinished(), diff.exitCode() == 0),
+                             20000);
+    QVERIFY(!QFileInfo::exists(oldest));
+    QCOMPARE(QFileInfo(newer + QLatin1String("/Documents/newer.bin")).size(), 1 * MiB);
+
+    QTest::qWait(500);
+    const auto done = shownWindows(pageSize);
+    QCOMPARE(done.size(), 1);
+    clickAt(done.first().second, 350 + 50, 360 + 12); // Quit on the success page
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
 }
