@@ -1,11 +1,11 @@
 #include "targetfulldeleteinprogressform.h"
 
-#include "alertform.h"
 #include "backupapplication.h"
 #include "events.h"
 
 targetFullDeleteInProgressForm::targetFullDeleteInProgressForm(QWidget *parent, const char *name)
-    : tolvadialog(parent, name)
+    : tolvadialog(parent, name),
+      cancelQuestion([this] { deleteThread.pause(); }, [this] { deleteThread.resume(); })
 {
     if (!name)
         setObjectName(QStringLiteral("targetFullDeleteInProgressForm"));
@@ -28,8 +28,8 @@ bool targetFullDeleteInProgressForm::event(QEvent *e)
         return true;
     }
     if (e->type() == DeleteDoneEvent::eventType) {
-        if (!handedOver)
-            doneEventArrived();
+        if (!handedOver && !cancelQuestion.holdDone())
+            finish();
         return true;
     }
     return tolvadialog::event(e);
@@ -43,38 +43,19 @@ void targetFullDeleteInProgressForm::showProgress(const DeleteAdvanceEvent &prog
         deleteProgressBar->setValue(progress.percent);
 }
 
-void targetFullDeleteInProgressForm::doneEventArrived()
-{
-    if (questionOpen)
-        doneHeldBack = true;
-    else
-        finish();
-}
-
 void targetFullDeleteInProgressForm::askForCancel()
 {
-    deleteThread.pause();
-    if (userConfirmsCancel()) {
+    const CancelQuestion::Answer answer =
+        cancelQuestion.ask(tr("Are you sure you want to cancel?"));
+    if (answer.cancel) {
         // Also opens the gate when the run had already ended; a done event
         // held back meanwhile is dropped.
         deleteThread.stop();
         handedOver = true;
         BackupApplication::instance()->showTargetFullDeleteMode();
-        return;
-    }
-    deleteThread.resume();
-    if (std::exchange(doneHeldBack, false))
+    } else if (answer.doneHeld) {
         finish();
-}
-
-bool targetFullDeleteInProgressForm::userConfirmsCancel()
-{
-    alertForm question;
-    question.setAlert(tr("Are you sure you want to cancel?"), 1);
-    questionOpen = true;
-    const bool yes = question.exec() == 1;
-    questionOpen = false;
-    return yes;
+    }
 }
 
 void targetFullDeleteInProgressForm::finish()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cancelquestion.h"
 #include "filedeletethread.h"
 #include "tolvadialog.h"
 #include "ui_targetfulldeleteinprogressform.h"
@@ -26,16 +27,11 @@ protected slots:
 private:
     void init();
     void showProgress(const DeleteAdvanceEvent &progress);
-    void doneEventArrived();
-    bool userConfirmsCancel();
     void finish();
 
     // Its destructor stops the deletion, opens the pause gate and waits.
     FileDeleteThread deleteThread;
-
-    // The cancel question holds back the done event until it is answered.
-    bool questionOpen = false;
-    bool doneHeldBack = false;
+    CancelQuestion cancelQuestion;
     // Set once this page has called a mode slot: later worker events do
     // nothing, however long the page stays.
     bool handedOver = false;
