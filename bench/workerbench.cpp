@@ -3,6 +3,10 @@
 //
 //   tolva_bench [scratch parent folder] [small|large|sparse]
 //
+// On the small tree the copy also runs through the copy progress page,
+// offscreen, beside the engine alone, with the longest time the GUI thread
+// went without handling events meanwhile.
+//
 // The second argument runs the pairs on one tree only (or only the sparse file).
 // The trees go into a temporary folder below the given folder (default: the
 // system's temporary folder), which needs about 4 GiB free. As root the page
@@ -16,12 +20,15 @@
 #include "usbtestbed.h"
 
 #include "backupapplication.h"
+#include "backupinprogressform.h"
 #include "computesourcessizethread.h"
 #include "events.h"
 #include "filecopythread.h"
 #include "filedeletethread.h"
 #include "platform/volumes.h"
 #include "preparedeletethread.h"
+#include "startup.h"
+#include "tolvastyle.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,7 +37,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -263,6 +272,76 @@ void freshFolder(const QString &path)
     QDir().mkpath(path);
 }
 
+struct PageCopy
+{
+    double seconds = 0;
+    double longestStallMs = 0;
+};
+
+// The copy as the program runs it: the progress page starts it, its events
+// come through the event loop, and the run ends when the page has handed
+// over to a completion page. A precise 1 ms timer in the GUI thread finds
+// the longest time between two rounds of event handling.
+PageCopy pageCopy(BackupApplication &app)
+{
+    PageCopy result;
+    dropCaches();
+    QElapsedTimer clock;
+    clock.start();
+    app.showCopyInProgressMode();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    qint64 lastTick = -1; // the first round only starts the count
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (lastTick >= 0)
+            result.longestStallMs = std::max(result.longestStallMs, double(now - lastTick) / 1e6);
+        lastTick = now;
+        if (!qobject_cast<backupInProgressForm *>(app.currentPage())) {
+            result.seconds = double(now) / 1e9;
+            loop.quit();
+        }
+    });
+    tick.start();
+    loop.exec();
+    return result;
+}
+
+// The page-driven copy against the engine alone, each into an empty target,
+// in the order engine, page, page, engine: a drift of the machine's speed
+// during the four runs weighs on both sides alike.
+void reportPageCopy(BackupApplication &app, const QString &source, quint64 bytes,
+                    const QString &target)
+{
+    app.setTargetPath(target);
+    setSources(app, source, bytes);
+    double engine = 0;
+    PageCopy page;
+    const auto runEngine = [&] {
+        freshFolder(target);
+        engine += engineCopy(app) / 2;
+    };
+    const auto runPage = [&] {
+        freshFolder(target);
+        const PageCopy run = pageCopy(app);
+        if (!app.copyErrors().isEmpty())
+            std::fprintf(stderr, "the page's copy reported %d errors\n", int(app.copyErrors().size()));
+        page.seconds += run.seconds / 2;
+        page.longestStallMs = std::max(page.longestStallMs, run.longestStallMs);
+    };
+    runEngine();
+    runPage();
+    runPage();
+    runEngine();
+    freshFolder(target);
+    std::printf("%-28s page   %8.2f s   engine %8.2f s   ratio %5.2f\n", "copy small through the page",
+                page.seconds, engine, page.seconds / engine);
+    std::printf("copy small through the page: longest GUI stall %6.1f ms\n", page.longestStallMs);
+    std::fflush(stdout);
+}
+
 // The engine against rsync and cp, one tree onto one target.
 void reportCopies(BackupApplication &app, const QByteArray &label, const QString &source,
                   quint64 bytes, const QString &target)
@@ -313,6 +392,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BackupApplication app(argc, argv);
+    // The pages look and behave as in the program.
+    QApplication::setStyle(new tolvastyle);
+    installScreens(app);
     app.setBackupFolderName(QStringLiteral("-Bench-"));
 
     std::printf("building the trees in %s\n", qPrintable(root));
@@ -360,6 +442,8 @@ int main(int argc, char **argv)
                          journaled + QStringLiteral("/target/"));
         else
             std::printf("copy %s journaled: skipped (%s)\n", tree.name, qPrintable(unmountable));
+        if (label == "small")
+            reportPageCopy(app, tree.path, quint64(tree.bytes), target);
         app.setTargetPath(target);
 
         // Sizing.
