@@ -60,14 +60,14 @@ function(tolva_add_qtest name)
     endif()
 endfunction()
 
-# tolva_add_loop_volume(<fixture> <mount dir> <size MiB>)
+# tolva_add_loop_volume(<fixture> <mount dir> <size MiB> [ext4|exfat])
 # A CTest fixture that mounts a fresh ext4 image at <mount dir> before the
 # tests that require <fixture> and unmounts it after them. Where mounting is
 # impossible the mount dir holds a file "unavailable" saying why, and the
 # tests skip.
 set(TOLVA_LOOP_VOLUME "${CMAKE_SOURCE_DIR}/tests/common/loop-volume.sh")
 function(tolva_add_loop_volume fixture dir size)
-    add_test(NAME ${fixture}.mount COMMAND "${TOLVA_LOOP_VOLUME}" mount "${dir}" ${size})
+    add_test(NAME ${fixture}.mount COMMAND "${TOLVA_LOOP_VOLUME}" mount "${dir}" ${size} ${ARGN})
     add_test(NAME ${fixture}.unmount COMMAND "${TOLVA_LOOP_VOLUME}" unmount "${dir}")
     set_tests_properties(${fixture}.mount PROPERTIES FIXTURES_SETUP ${fixture})
     set_tests_properties(${fixture}.unmount PROPERTIES FIXTURES_CLEANUP ${fixture})

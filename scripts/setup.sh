@@ -17,7 +17,7 @@ PACKAGES="build-essential cmake pkg-config
     libudev-dev umockdev libumockdev-dev
     libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev x11proto-dev
     xvfb xauth xdotool x11-utils
-    rsync e2fsprogs util-linux mount fonts-dejavu-core fuse3 libfuse3-dev"
+    rsync e2fsprogs util-linux mount fonts-dejavu-core fuse3 libfuse3-dev exfat-fuse exfatprogs"
 
 install_packages() {
     missing=""

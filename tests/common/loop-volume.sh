@@ -1,6 +1,7 @@
 #!/bin/sh
-# loop-volume.sh mount <dir> <MiB> | unmount <dir>
-# Mounts a fresh ext4 image at <dir>; <dir>.device then names its loop
+# loop-volume.sh mount <dir> <MiB> [ext4|exfat] | unmount <dir>
+# Mounts a fresh ext4 (or exFAT, through exfat-fuse: a file system without
+# symbolic links) image at <dir>; <dir>.device then names its loop
 # device (the udev sysname, e.g. "loop3"). Where this cannot be done,
 # <dir>.unavailable says why and the tests that need the volume skip.
 set -u
@@ -8,20 +9,27 @@ action=$1 dir=$2
 image="$dir.img"
 case "$action" in
 mount)
-    size=$3
+    size=$3 type=${4:-ext4}
     "$0" unmount "$dir" >/dev/null 2>&1
     rm -f "$dir.device" "$dir.unavailable"
     mkdir -p "$dir"
     fail() { echo "$1" > "$dir.unavailable"; echo "loop volume unavailable: $1"; exit 0; }
     [ "$(id -u)" = 0 ] || fail "mounting a loop image needs root"
     truncate -s "${size}M" "$image" || fail "cannot create the image"
-    mkfs.ext4 -q -F -m 0 "$image" >/dev/null 2>&1 || fail "mkfs.ext4 failed"
+    case "$type" in
+    exfat) mkfs.exfat "$image" >/dev/null 2>&1 || fail "mkfs.exfat failed" ;;
+    *) mkfs.ext4 -q -F -m 0 "$image" >/dev/null 2>&1 || fail "mkfs.ext4 failed" ;;
+    esac
     device=$(losetup --find --show "$image" 2>/dev/null) || fail "losetup failed"
-    if ! mount "$device" "$dir" 2>/dev/null; then
+    case "$type" in
+    exfat) mounter="mount.exfat-fuse -o allow_other,umask=0" ;;
+    *) mounter=mount ;;
+    esac
+    if ! $mounter "$device" "$dir" >/dev/null 2>&1; then
         losetup -d "$device"
         fail "mount failed"
     fi
-    chmod 1777 "$dir"
+    chmod 1777 "$dir" 2>/dev/null # exFAT has no permissions to set
     basename "$device" > "$dir.device"
     echo "mounted $device at $dir"
     ;;

@@ -137,6 +137,7 @@ class TestFileCopyThread : public QObject
     std::unique_ptr<UsbTestbed> usb;
     LoopVolume backupVolume{QString::fromUtf8(qgetenv("TOLVA_BACKUP_VOLUME"))};
     LoopVolume smallVolume{QString::fromUtf8(qgetenv("TOLVA_COPY_VOLUME"))};
+    LoopVolume exfatVolume{QString::fromUtf8(qgetenv("TOLVA_EXFAT_VOLUME"))};
     std::unique_ptr<QTemporaryDir> scratch;
     QString root, src, target;
 
@@ -168,6 +169,8 @@ private slots:
         QVERIFY(usb->addDisk(backupVolume.device));
         if (smallVolume.unavailable.isEmpty())
             QVERIFY(usb->addDisk(smallVolume.device));
+        if (exfatVolume.unavailable.isEmpty())
+            QVERIFY(usb->addDisk(exfatVolume.device));
     }
 
     void cleanupTestCase() { usb.reset(); }
@@ -355,6 +358,32 @@ private slots:
         QCOMPARE(app.copyErrors(),
                  (QMap<QString, QString>{{missing, QStringLiteral("Source folder moved or inexistant.")}}));
         QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/kept")}));
+    }
+
+    void linkRefusedByTheTarget()
+    {
+        // A stick formatted exFAT cannot hold a symbolic link: the link is
+        // an error of the run, never a silent gap in the backup.
+        REQUIRE_LOOP_VOLUME(exfatVolume);
+        writeFile(src + QStringLiteral("/kept"), 100);
+        makeLink(QStringLiteral("kept"), src + QStringLiteral("/latest"));
+        setSourceTable(app, {{src, 100}});
+        const QString stick = exfatVolume.mountPoint + QStringLiteral("/backups/");
+        makeFolder(stick);
+        target = stick;
+        app.setTargetPath(target);
+
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        const QString link = src + QStringLiteral("/latest");
+        QCOMPARE(app.copyErrors().keys(), QStringList{link});
+        QVERIFY2(app.copyErrors().value(link).startsWith(QLatin1String("Could not create symbolic link: ")),
+                 qPrintable(app.copyErrors().value(link)));
+        QCOMPARE(QFileInfo(folder + QStringLiteral("/src/kept")).size(), qint64(100));
+        QVERIFY(!QFileInfo(folder + QStringLiteral("/src/latest")).exists());
+        QVERIFY(QDir(stick).removeRecursively());
     }
 
     void targetNotAvailable_data()

@@ -7,6 +7,9 @@ set(TOLVA_COPY_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/copy-volume")
 tolva_add_loop_volume(copy_volume "${TOLVA_COPY_VOLUME}" 16)
 set(TOLVA_BACKUP_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/backup-volume")
 tolva_add_loop_volume(backup_volume "${TOLVA_BACKUP_VOLUME}" 256)
+# A file system without symbolic links, as a USB stick formatted exFAT is.
+set(TOLVA_EXFAT_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/exfat-volume")
+tolva_add_loop_volume(exfat_volume "${TOLVA_EXFAT_VOLUME}" 8 exfat)
 # The measurement needs a free space that nothing else changes.
 set(TOLVA_MEASURE_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/measure-volume")
 tolva_add_loop_volume(measure_volume "${TOLVA_MEASURE_VOLUME}" 16)
@@ -18,9 +21,9 @@ tolva_add_qtest(tst_filecopythread
     SOURCES tst_filecopythread.cpp workertesting.h
     LIBS tolvaapp PkgConfig::UMOCKDEV
     OFFSCREEN NO_DAC_OVERRIDE UMOCKDEV
-    FIXTURES copy_volume backup_volume
+    FIXTURES copy_volume backup_volume exfat_volume
     ENVIRONMENT "TOLVA_COPY_VOLUME=${TOLVA_COPY_VOLUME}" "TOLVA_BACKUP_VOLUME=${TOLVA_BACKUP_VOLUME}"
-                "${tsan_options}"
+                "TOLVA_EXFAT_VOLUME=${TOLVA_EXFAT_VOLUME}" "${tsan_options}"
     LABELS workers
     TIMEOUT 120)
 
