@@ -18,7 +18,6 @@ BackupApplication::BackupApplication(int &argc, char **argv)
     setQuitOnLastWindowClosed(false);
 
     quitAction.setObjectName(QStringLiteral("quitCommand"));
-    quitAction.setText(tr("Quit"));
     // Spelled out: not every platform theme binds the standard Quit key.
     quitAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quitAction.setShortcutContext(Qt::ApplicationShortcut);

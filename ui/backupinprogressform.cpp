@@ -54,22 +54,16 @@ void backupInProgressForm::showProgress(const BackupThreadCopyAdvanceEvent &prog
     copyProgressBar->setValue(progress.percent);
 }
 
-bool backupInProgressForm::reportsTheRun() const
-{
-    // A page that another page has replaced only waits to be deleted; its
-    // done event must not replace the page that came after it.
-    return !handedOver && BackupApplication::instance()->currentPage() == this;
-}
 
 bool backupInProgressForm::event(QEvent *e)
 {
     if (e->type() == BackupThreadCopyAdvanceEvent::eventType) {
-        if (reportsTheRun())
+        if (!handedOver)
             showProgress(*static_cast<BackupThreadCopyAdvanceEvent *>(e));
         return true;
     }
     if (e->type() == BackupThreadCopyDoneEvent::eventType) {
-        if (reportsTheRun() && !cancelQuestion.holdDone())
+        if (!handedOver && !cancelQuestion.holdDone())
             finishBackup();
         return true;
     }

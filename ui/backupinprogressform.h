@@ -28,7 +28,6 @@ protected slots:
 
 private:
     void init();
-    bool reportsTheRun() const;
     void showProgress(const BackupThreadCopyAdvanceEvent &progress);
     void finishBackup();
 

@@ -6,6 +6,7 @@
 
 #include "loopvolumes.h"
 #include "settingsdomain.h"
+#include "testfiles.h"
 #include "xtestsupport.h"
 
 #include <QDir>
@@ -266,19 +267,6 @@ void ApplicationTest::closeButtonAsksFirst()
     QCOMPARE(program.exitCode(), 0);
 }
 
-static bool writeData(const QString &path, qint64 size)
-{
-    QFile file(path);
-    if (!QDir().mkpath(QFileInfo(path).path()) || !file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray chunk(64 * 1024, 'x');
-    for (qint64 written = 0; written < size; written += chunk.size()) {
-        if (file.write(chunk.constData(), qMin<qint64>(chunk.size(), size - written)) < 0)
-            return false;
-    }
-    return file.flush();
-}
-
 void ApplicationTest::fullDiskByMouse()
 {
     // Too little room: the oldest backup goes, the newer stays, and the
@@ -293,12 +281,12 @@ void ApplicationTest::fullDiskByMouse()
     }
     const QString oldest = target.filePath(QStringLiteral("2020-01-01-MyBackup-01"));
     const QString newer = target.filePath(QStringLiteral("2020-06-01-MyBackup-01"));
-    QVERIFY(writeData(oldest + QLatin1String("/Documents/old.bin"), 5 * MiB));
-    QVERIFY(writeData(newer + QLatin1String("/Documents/newer.bin"), 1 * MiB));
+    QVERIFY(writeFile(oldest + QLatin1String("/Documents/old.bin"), 5 * MiB, Fill::Data));
+    QVERIFY(writeFile(newer + QLatin1String("/Documents/newer.bin"), 1 * MiB, Fill::Data));
     const qint64 room = QStorageInfo(volume.mountPoint).bytesAvailable();
-    QVERIFY(writeData(target.filePath(QStringLiteral("filler.bin")), room - 2 * MiB));
+    QVERIFY(writeFile(target.filePath(QStringLiteral("filler.bin")), room - 2 * MiB, Fill::Data));
     const QString documents = sources.filePath(QStringLiteral("Photos"));
-    QVERIFY(writeData(documents + QLatin1String("/summer.raw"), 4 * MiB));
+    QVERIFY(writeFile(documents + QLatin1String("/summer.raw"), 4 * MiB, Fill::Data));
     {
         QSettings stored = settings();
         stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{documents});

@@ -51,7 +51,6 @@ private slots:
 
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
-    void setSources(const QStringList &paths);
     // The copy page's run reads the gated folder; it ends when the page
     // goes, so that the folder can be unmounted.
     void endCopyReadingGatedFolder()
@@ -101,15 +100,6 @@ void BackupNowTest::cleanup()
 {
     app().showNormalMode();
     QTest::qWait(0);
-}
-
-void BackupNowTest::setSources(const QStringList &paths)
-{
-    const QStringList current = app().sources().keys();
-    for (const QString &path : current)
-        app().removeSource(path);
-    if (!paths.isEmpty())
-        app().addSources(paths);
 }
 
 void BackupNowTest::refusals_data()

@@ -35,6 +35,15 @@ class TestFileDeleteThread : public QObject
         app.deleteCandidates() = candidates;
     }
 
+    // A whole run of the selected candidates, to its done event.
+    void runDeletion(EventRecorder &recorder)
+    {
+        FileDeleteThread deletion;
+        deletion.startFor(&recorder);
+        [&] { QTRY_COMPARE(recorder.count(deleted), 1); }();
+        deletion.wait();
+    }
+
 private slots:
     void init()
     {
@@ -77,10 +86,7 @@ private slots:
                        {QStringLiteral("2003-05-02-Test-01"), DeleteCandidate{true, false, 10}}});
 
         EventRecorder recorder;
-        FileDeleteThread deletion;
-        deletion.startFor(&recorder);
-        QTRY_COMPARE(recorder.count(deleted), 1);
-        deletion.wait();
+        runDeletion(recorder);
 
         // Files in listing order, ignoring case: a, B/b, c.
         const QStringList paths{old + QStringLiteral("/a"), old + QStringLiteral("/B/b"),
@@ -109,10 +115,7 @@ private slots:
         setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 200}}});
 
         EventRecorder recorder;
-        FileDeleteThread deletion;
-        deletion.startFor(&recorder);
-        QTRY_COMPARE(recorder.count(deleted), 1);
-        deletion.wait();
+        runDeletion(recorder);
         QCOMPARE(recorder.events,
                  (EventList{deleteProgress(50, old + QStringLiteral("/a")),
                             deleteProgress(50, deep + QStringLiteral("/stuck")),
@@ -157,10 +160,7 @@ private slots:
         setCandidates({{name, DeleteCandidate{true, true, measured}}});
 
         EventRecorder recorder;
-        FileDeleteThread deletion;
-        deletion.startFor(&recorder);
-        QTRY_COMPARE(recorder.count(deleted), 1);
-        deletion.wait();
+        runDeletion(recorder);
         QCOMPARE(app.deleteErrors(), QStringList());
         QVERIFY(!exists(old));
         QCOMPARE(QFileInfo(outside + QStringLiteral("/precious")).size(), qint64(5000));
@@ -173,10 +173,7 @@ private slots:
         // Still selected from an earlier run that removed it.
         setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 100}}});
         EventRecorder recorder;
-        FileDeleteThread deletion;
-        deletion.startFor(&recorder);
-        QTRY_COMPARE(recorder.count(deleted), 1);
-        deletion.wait();
+        runDeletion(recorder);
         QCOMPARE(app.deleteErrors(), QStringList());
     }
 
@@ -195,10 +192,7 @@ private slots:
                        {QStringLiteral("2003-05-02-Test-01"), DeleteCandidate{true, true, 50}}});
 
         EventRecorder recorder;
-        FileDeleteThread deletion;
-        deletion.startFor(&recorder);
-        QTRY_COMPARE(recorder.count(deleted), 1);
-        deletion.wait();
+        runDeletion(recorder);
         QCOMPARE(app.deleteErrors(), QStringList());
         QVERIFY(!exists(old));
         QVERIFY(!exists(target + QStringLiteral("2003-05-02-Test-01")));

@@ -6,6 +6,8 @@
 #include "backupapplication.h"
 #include "events.h"
 #include "loopvolumes.h"
+#include "screentesting.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,28 +51,10 @@ inline bool writeFile(const QString &path, const QByteArray &contents)
            && file.write(contents) == contents.size();
 }
 
-// A file of size bytes of data (no holes, which the copy would keep as
-// holes), so that copying it takes time and room.
-inline bool makeBigFile(const QString &path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray chunk(1 << 20, 'd');
-    for (qint64 written = 0; written < size; written += chunk.size()) {
-        if (file.write(chunk.constData(), qMin<qint64>(chunk.size(), size - written)) < 0)
-            return false;
-    }
-    return true;
-}
-
 // Makes paths the whole source list and waits until their sizes are known.
 inline void useSources(BackupApplication &app, const QStringList &paths)
 {
-    const QStringList old = app.sources().keys();
-    for (const QString &path : old)
-        app.removeSource(path);
-    app.addSources(paths);
+    setSources(paths);
     app.sourcesSizeThread().wait();
 }
 

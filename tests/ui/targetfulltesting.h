@@ -11,6 +11,7 @@
 #include "events.h"
 #include "loopvolumes.h"
 #include "screentesting.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,28 +23,6 @@
 
 #include <functional>
 #include <memory>
-
-// Sparse files have their size without using the volume's room: they make
-// sources and old backups that only have to be measured. Filled files take
-// real room, which a deletion gives back.
-enum class Fill { Sparse, Data };
-
-inline bool writeFile(const QString &path, qint64 bytes, Fill fill)
-{
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (fill == Fill::Sparse)
-        return file.resize(bytes);
-    const QByteArray block(4096, 'x');
-    for (qint64 left = bytes; left > 0; left -= block.size()) {
-        if (file.write(block.constData(), qMin<qint64>(left, block.size())) < 0)
-            return false;
-    }
-    return file.flush();
-}
 
 // Files of bytesEach in the folder, named 0000, 0001, ...
 inline bool writeFiles(const QString &folder, int count, qint64 bytesEach, Fill fill)
@@ -151,8 +130,7 @@ public:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app().deleteCandidates().clear();
         app().deleteErrors().clear();
-        for (const QString &source : app().sources().keys())
-            app().removeSource(source);
+        ::setSources({});
         app().setTargetPath(target);
         makeWritable(target);
         return QDir(target).removeRecursively() && QDir().mkpath(target)

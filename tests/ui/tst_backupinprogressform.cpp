@@ -77,7 +77,7 @@ void BackupInProgressFormTest::initTestCase()
     disk = startOnExternalTarget(app(), volume);
     QVERIFY(disk);
     QVERIFY(sourceDir.isValid());
-    QVERIFY(makeBigFile(bigFile(), bigFileSize));
+    QVERIFY(writeFile(bigFile(), bigFileSize, Fill::Data));
 }
 
 void BackupInProgressFormTest::init()

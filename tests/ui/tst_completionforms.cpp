@@ -86,7 +86,7 @@ void CompletionFormsTest::initTestCase()
     QVERIFY(writeFile(source("notes/today.txt"), fileContents(3000)));
     QVERIFY(writeFile(source("notes/plans/next.txt"), fileContents(70000)));
     // More than the whole volume holds: its copy runs out of room.
-    QVERIFY(makeBigFile(source("huge.bin"), qint64(64) << 20));
+    QVERIFY(writeFile(source("huge.bin"), qint64(64) << 20, Fill::Data));
     expectedErrors.insert(source("gone"), QStringLiteral("Source folder moved or inexistant."));
     expectedErrors.insert(source("huge.bin"),
                           QStringLiteral("Could not write file: No space left on device"));
