@@ -1,6 +1,10 @@
 // Draws the skin: the sixty PNG files of ui/images.
 //
 //   tolvaskinpainter <folder>
+//   tolvaskinpainter --icon <file.png> <size>
+//
+// The second form draws the application's icon, the logo's mark alone on a
+// square, for the desktop entry; the build runs it.
 //
 // The window, the buttons, the frames and the progress bar are each drawn
 // once whole, at the size the screens use, and then cut into the pieces that
@@ -721,13 +725,32 @@ Images drawSkin()
     return images;
 }
 
+// The mark fills the square but for a margin, as desktop icons leave one.
+QImage drawIcon(int size)
+{
+    QImage icon = canvas(size, size, Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal margin = size / 16.0;
+    drawMark(p, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--icon") == 0) {
+        const int size = QByteArray(argv[3]).toInt();
+        if (size < 16 || !drawIcon(size).save(QFile::decodeName(argv[2]), "PNG")) {
+            std::fprintf(stderr, "tolvaskinpainter: cannot write the icon %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <folder> | --icon <file.png> <size>\n", argv[0]);
         return 2;
     }
     const QDir folder(QFile::decodeName(argv[1]));

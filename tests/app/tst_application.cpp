@@ -1,6 +1,8 @@
-// The real program, started from the bundle in the build tree on an X
-// display of its own, with a loop-mounted volume on a fake USB bus, and
-// used with the mouse: a cancelled start, a whole backup, the close button.
+// The real program, started from the installed bundle on an X display of
+// its own with a fresh home folder, a loop-mounted volume on a fake USB bus,
+// and used with the mouse: a cancelled start, a whole backup compared file
+// by file, the close button, the full-disk road, the French texts, and the
+// bundle's launcher opening the program on its hot key.
 
 #include "externaldisk.h" // first: GLib's names clash with Qt's keywords
 
@@ -13,14 +15,21 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTranslator>
+#include <QImage>
 #include <QtTest>
 
 #include <xcb/xcb.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +89,130 @@ void clickAt(const QRect &window, int x, int y)
 const QSize pageSize(490, 400);
 const QSize boxSize(400, 190);
 
+QString bundle()
+{
+    return QString::fromUtf8(qgetenv("TOLVA_BUNDLE"));
+}
+
+QString bundleFile(const char *path)
+{
+    return bundle() + QLatin1Char('/') + QLatin1String(path);
+}
+
+// A file's bytes by its name as bytes; null when it cannot be read.
+QByteArray contentOf(const QByteArray &path)
+{
+    const int file = ::open(path.constData(), O_RDONLY | O_NOFOLLOW);
+    if (file < 0)
+        return {};
+    QByteArray content("");
+    char block[65536];
+    ssize_t got;
+    while ((got = ::read(file, block, sizeof block)) > 0)
+        content.append(block, int(got));
+    ::close(file);
+    return got < 0 ? QByteArray() : content;
+}
+
+// What a user would find wrong in a backup, entry by entry, names as bytes:
+// a missing or extra entry, another kind, other content, other permission
+// bits or modification time, a link pointing elsewhere.
+void compareTrees(const QByteArray &from, const QByteArray &to, QStringList *differences)
+{
+    const auto names = [](const QByteArray &folder) {
+        QList<QByteArray> found;
+        if (DIR *listing = ::opendir(folder.constData())) {
+            while (const dirent *entry = ::readdir(listing)) {
+                const QByteArray name(entry->d_name);
+                if (name != "." && name != "..")
+                    found.append(name);
+            }
+            ::closedir(listing);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const QList<QByteArray> fromNames = names(from), toNames = names(to);
+    if (fromNames != toNames)
+        differences->append(QLatin1String("entries of ") + QString::fromLocal8Bit(to));
+    for (const QByteArray &name : fromNames) {
+        const QByteArray a = from + '/' + name, b = to + '/' + name;
+        const QString shown = QString::fromLocal8Bit(b);
+        struct stat sa, sb;
+        if (::lstat(a.constData(), &sa) != 0 || ::lstat(b.constData(), &sb) != 0) {
+            differences->append(QLatin1String("missing ") + shown);
+            continue;
+        }
+        if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT)) {
+            differences->append(QLatin1String("kind of ") + shown);
+        } else if (S_ISDIR(sa.st_mode)) {
+            compareTrees(a, b, differences);
+        } else if (S_ISLNK(sa.st_mode)) {
+            char la[PATH_MAX], lb[PATH_MAX];
+            const ssize_t na = ::readlink(a.constData(), la, sizeof la);
+            const ssize_t nb = ::readlink(b.constData(), lb, sizeof lb);
+            if (QByteArray(la, int(qMax<ssize_t>(na, 0))) != QByteArray(lb, int(qMax<ssize_t>(nb, 0))))
+                differences->append(QLatin1String("link ") + shown);
+        } else {
+            if (contentOf(a) != contentOf(b) || contentOf(a).isNull())
+                differences->append(QLatin1String("content of ") + shown);
+            if ((sa.st_mode & 07777) != (sb.st_mode & 07777))
+                differences->append(QLatin1String("permissions of ") + shown);
+            if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec || sa.st_mtim.tv_nsec != sb.st_mtim.tv_nsec)
+                differences->append(QLatin1String("modification time of ") + shown);
+        }
+    }
+}
+
+// A file with content, permission bits and a modification time of its own
+// (whole seconds: a small ext4 volume keeps no more).
+bool makeFile(const QByteArray &path, const QByteArray &content, mode_t mode, time_t modified)
+{
+    const int file = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (file < 0)
+        return false;
+    const bool written = ::write(file, content.constData(), size_t(content.size())) == content.size();
+    const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+    const bool kept = ::fchmod(file, mode) == 0 && ::futimens(file, times) == 0;
+    return ::close(file) == 0 && written && kept;
+}
+
+// The program's windows as the X server shows them, for a look at the real
+// program (the server's default depth of 24 bits).
+QImage grabWindow(const QRect &rect)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(rect.x()), int16_t(rect.y()),
+                      uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
+        nullptr);
+    QImage image;
+    if (reply && reply->depth == 24) {
+        image = QImage(xcb_get_image_data(reply), rect.width(), rect.height(), QImage::Format_RGB32).copy();
+    }
+    free(reply);
+    xcb_disconnect(connection);
+    return image;
+}
+
+void saveScreenshot(const QRect &rect, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("TOLVA_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        grabWindow(rect).save(QDir(folder).filePath(name + QLatin1String(".png")));
+}
+
+// The default name part of backup folders in the French translation.
+QString frenchNamePart()
+{
+    QTranslator french;
+    if (!french.load(QStringLiteral("tolvaQTbackup_fr"), bundleFile("usr/Resources")))
+        return {};
+    return french.translate("QObject", "-MyBackup-", "This is the default backup folder name. Keep the '-'.");
+}
+
 } // namespace
 
 class ApplicationTest : public QObject
@@ -95,9 +228,12 @@ private slots:
     void wholeBackupByMouse();
     void closeButtonAsksFirst();
     void fullDiskByMouse();
+    void frenchUnderAFrenchLocale();
+    void launcherOpensTheProgram();
 
 private:
-    void start();
+    void start(const QProcessEnvironment &extra = {});
+    QString backupByMouse(const QString &namePart);
     QSettings settings() const
     {
         return QSettings(config.filePath(QStringLiteral("Tolva/TolvaBackup.conf")),
@@ -107,6 +243,7 @@ private:
     XvfbServer xvfb;
     LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DISK"))};
     QTemporaryDir config;
+    QTemporaryDir home;
     QTemporaryDir sources;
     QProcess program;
 };
@@ -120,8 +257,10 @@ void ApplicationTest::initTestCase()
 
 void ApplicationTest::init()
 {
-    QDir(config.path()).removeRecursively();
-    QDir().mkpath(config.path());
+    for (const QTemporaryDir *fresh : {&config, &home}) {
+        QDir(fresh->path()).removeRecursively();
+        QDir().mkpath(fresh->path());
+    }
 }
 
 void ApplicationTest::cleanup()
@@ -132,14 +271,16 @@ void ApplicationTest::cleanup()
     }
 }
 
-void ApplicationTest::start()
+void ApplicationTest::start(const QProcessEnvironment &extra)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(extra);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(TOLVA_APPRUN), {});
+    program.start(bundleFile("AppRun"), {});
     QVERIFY(program.waitForStarted(5000));
 }
 
@@ -160,58 +301,70 @@ void ApplicationTest::cancelledStartEndsWithZero()
     QCOMPARE(written.value(QLatin1String(TolvaSettings::hotKeyCodeKey)).toInt(), 1);
 }
 
+// The main page's OK, then the success page once the backup folder matches
+// its sources; returns the backup folder's name.
+QString ApplicationTest::backupByMouse(const QString &namePart)
+{
+    const QStringList before = QDir(volume.mountPoint).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const auto main = waitForWindow(pageSize);
+    if (main.first.isEmpty()) {
+        qWarning("the main page did not show");
+        return {};
+    }
+    clickAt(main.second, 350 + 50, 165 + 12); // OK
+
+    const QString made = QStringLiteral("%1%2%3").arg(QDate::currentDate().toString(Qt::ISODate), namePart).arg(
+        before.filter(namePart).size() + 1, 2, 10, QLatin1Char('0'));
+    const QString folder = volume.mountPoint + QLatin1Char('/') + made;
+    // The success page replaces the copy page once the copy has ended.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        const auto shown = shownWindows(pageSize);
+        if (QFileInfo::exists(folder) && shown.size() == 1 && shown.first().first != main.first)
+            return made;
+        QTest::qWait(100);
+    }
+    qWarning("no backup folder %s and success page", qPrintable(made));
+    return {};
+}
+
 void ApplicationTest::wholeBackupByMouse()
 {
     ExternalDisk disk(volume.device);
-    const QString documents = sources.filePath(QStringLiteral("Documents"));
-    QVERIFY(QDir().mkpath(documents + QLatin1String("/letters")));
-    QFile file(documents + QLatin1String("/letters/to the bank.txt"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(300000, 'b'));
-    file.close();
-    QVERIFY(QFile::setPermissions(file.fileName(), QFile::ReadOwner | QFile::WriteOwner));
-    QVERIFY(QFile::link(QStringLiteral("letters/to the bank.txt"), documents + QLatin1String("/latest")));
+    const QByteArray documents = QFile::encodeName(sources.filePath(QStringLiteral("Documents")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(documents + "/letters")));
+    QVERIFY(QDir().mkpath(QFile::decodeName(documents + "/tools")));
+    QVERIFY(makeFile(documents + "/letters/to the bank.txt", QByteArray(300000, 'b'), 0600, 1551700000));
+    QVERIFY(makeFile(documents + "/letters/empty", {}, 0644, 1262304000));
+    QVERIFY(makeFile(documents + "/tools/run.sh", "#!/bin/sh\necho hi\n", 0755, 1700000000));
+    QVERIFY(makeFile(documents + "/caf\xe9 menu.txt", "not UTF-8", 0640, 1600000000));
+    QVERIFY(::symlink("letters/to the bank.txt", (documents + "/latest").constData()) == 0);
+    QVERIFY(::symlink("/nowhere/at/all", (documents + "/broken").constData()) == 0);
     {
         QSettings stored = settings();
-        stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{documents});
+        stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{QFile::decodeName(documents)});
         stored.setValue(QLatin1String(TolvaSettings::targetPathKey), volume.mountPoint + QLatin1Char('/'));
     }
-    const QStringList before = QDir(volume.mountPoint).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 
     start();
-    const auto main = waitForWindow(pageSize);
-    QVERIFY2(!main.first.isEmpty(), "the main page did not show");
-    clickAt(main.second, 350 + 50, 165 + 12); // OK
-
-    // The backup folder appears and fills; the success page follows.
-    QString made;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(made = QDir(volume.mountPoint)
-                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                     .filter(QStringLiteral("-MyBackup-"))
-                     .value(before.filter(QStringLiteral("-MyBackup-")).size()))
-             .isEmpty(),
-        15000);
-    const QString copy = volume.mountPoint + QLatin1Char('/') + made + QLatin1String("/Documents");
-    QProcess diff;
-    QTRY_VERIFY_WITH_TIMEOUT((diff.start(QStringLiteral("diff"), {QStringLiteral("-r"), documents, copy}),
-                              diff.waitForFinished(), diff.exitCode() == 0),
-                             15000);
-    QTest::qWait(500);
-    struct stat original, copied;
-    QVERIFY(::lstat(QFile::encodeName(file.fileName()).constData(), &original) == 0);
-    QVERIFY(::lstat(QFile::encodeName(copy + QLatin1String("/letters/to the bank.txt")).constData(), &copied) == 0);
-    QCOMPARE(copied.st_mode & 07777, original.st_mode & 07777);
-    QCOMPARE(QFileInfo(copy + QLatin1String("/latest")).symLinkTarget(),
-             QFileInfo(copy + QLatin1String("/letters/to the bank.txt")).absoluteFilePath());
+    const QString made = backupByMouse(QStringLiteral("-MyBackup-"));
+    QVERIFY(!made.isEmpty());
+    QStringList differences;
+    compareTrees(documents, QFile::encodeName(volume.mountPoint + QLatin1Char('/') + made + QLatin1String("/Documents")),
+                 &differences);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1String("; "))));
 
     // Quit on the success page ends the program without a question.
     const auto done = shownWindows(pageSize);
     QCOMPARE(done.size(), 1);
+    saveScreenshot(done.first().second, QStringLiteral("application-success"));
     clickAt(done.first().second, 350 + 50, 360 + 12);
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(shownWindows(boxSize).isEmpty());
+    // The launcher will open the bundle this program was started from.
+    QCOMPARE(settings().value(QLatin1String(TolvaSettings::applicationPathKey)).toString(), bundle());
 }
 
 void ApplicationTest::closeButtonAsksFirst()
@@ -274,10 +427,10 @@ void ApplicationTest::fullDiskByMouse()
     constexpr qint64 MiB = 1 << 20;
     ExternalDisk disk(volume.device);
     QDir target(volume.mountPoint);
+    // Earlier backups hold names that are not UTF-8, which QDir cannot remove.
     for (const QString &entry : target.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
         if (entry != QLatin1String("lost+found"))
-            QVERIFY(QFileInfo(target.filePath(entry)).isDir() ? QDir(target.filePath(entry)).removeRecursively()
-                                                              : target.remove(entry));
+            QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), target.filePath(entry)}), 0);
     }
     const QString oldest = target.filePath(QStringLiteral("2020-01-01-MyBackup-01"));
     const QString newer = target.filePath(QStringLiteral("2020-06-01-MyBackup-01"));
@@ -312,6 +465,9 @@ void ApplicationTest::fullDiskByMouse()
     QTRY_VERIFY_WITH_TIMEOUT((diff.start(QStringLiteral("diff"), {QStringLiteral("-r"), documents, copy}),
                               diff.waitForFinished(), diff.exitCode() == 0),
                              20000);
+    QStringList differences;
+    compareTrees(QFile::encodeName(documents), QFile::encodeName(copy), &differences);
+    QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1String("; "))));
     QVERIFY(!QFileInfo::exists(oldest));
     QCOMPARE(QFileInfo(newer + QLatin1String("/Documents/newer.bin")).size(), 1 * MiB);
 
@@ -321,6 +477,89 @@ void ApplicationTest::fullDiskByMouse()
     clickAt(done.first().second, 350 + 50, 360 + 12); // Quit on the success page
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
+}
+
+// A French locale finds the French file in the bundle: the pages speak
+// French, and the default name part of the new backup folder is French.
+void ApplicationTest::frenchUnderAFrenchLocale()
+{
+    const QString namePart = frenchNamePart();
+    QVERIFY2(!namePart.isEmpty() && namePart != QLatin1String("-MyBackup-"), qPrintable(namePart));
+    ExternalDisk disk(volume.device);
+    const QString documents = sources.filePath(QStringLiteral("Dossiers"));
+    QVERIFY(writeFile(documents + QLatin1String("/lettre.txt"), 5000, Fill::Data));
+    {
+        QSettings stored = settings();
+        stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{documents});
+        stored.setValue(QLatin1String(TolvaSettings::targetPathKey), volume.mountPoint + QLatin1Char('/'));
+    }
+
+    QProcessEnvironment french;
+    french.insert(QStringLiteral("LANG"), QStringLiteral("fr_FR.UTF-8"));
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        french.insert(QLatin1String(name), QString());
+    start(french);
+    const auto main = waitForWindow(pageSize);
+    QVERIFY2(!main.first.isEmpty(), "the main page did not show");
+    QTest::qWait(500);
+    saveScreenshot(main.second, QStringLiteral("application-main-fr"));
+    const QString made = backupByMouse(namePart);
+    QVERIFY(!made.isEmpty());
+    QVERIFY(QFileInfo::exists(volume.mountPoint + QLatin1Char('/') + made + QLatin1String("/Dossiers/lettre.txt")));
+
+    const auto done = shownWindows(pageSize);
+    QCOMPARE(done.size(), 1);
+    clickAt(done.first().second, 350 + 50, 360 + 12); // Quitter
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(settings().value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(), namePart);
+}
+
+// The installed launcher opens the installed program on Control+S, once
+// however often the key is pressed while it starts.
+void ApplicationTest::launcherOpensTheProgram()
+{
+    ExternalDisk disk(volume.device);
+    {
+        QSettings stored = settings();
+        stored.setValue(QLatin1String(TolvaSettings::targetPathKey), volume.mountPoint + QLatin1Char('/'));
+        stored.setValue(QLatin1String(TolvaSettings::applicationPathKey), bundle());
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    environment.insert(QStringLiteral("HOME"), home.path());
+    QProcess launcher;
+    launcher.setProcessEnvironment(environment);
+    launcher.setProcessChannelMode(QProcess::ForwardedChannels);
+    launcher.start(bundleFile("usr/bin/tolvabackupd"), {});
+    QVERIFY(launcher.waitForStarted(5000));
+
+    // The first presses may come before the key is held; the launcher
+    // starts no second program while the first has no window yet.
+    QPair<QString, QRect> main;
+    for (int press = 0; press < 60 && main.first.isEmpty(); ++press) {
+        QVERIFY(pressKeys({QStringLiteral("ctrl+s")}));
+        main = waitForWindow(pageSize, {}, 500);
+    }
+    QVERIFY2(!main.first.isEmpty(), "the hot key opened nothing");
+    QProcess running;
+    running.start(QStringLiteral("pgrep"),
+                  {QStringLiteral("-c"), QStringLiteral("-f"),
+                   QLatin1Char('^') + QRegularExpression::escape(bundleFile("AppRun"))});
+    QVERIFY(running.waitForFinished(5000));
+    QCOMPARE(QString::fromLatin1(running.readAllStandardOutput()).trimmed(), QStringLiteral("1"));
+
+    // End it as a user would: Control+Q, then Yes.
+    QTRY_COMPARE(xdotool({QStringLiteral("getwindowfocus")}), main.first);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    const auto question = waitForWindow(boxSize);
+    QVERIFY2(!question.first.isEmpty(), "Ctrl+Q asked nothing");
+    clickAt(question.second, 30 + 82 + 40, 35 + 100 + 12); // Yes
+    QTRY_VERIFY_WITH_TIMEOUT(shownWindows(pageSize).isEmpty() && shownWindows(boxSize).isEmpty(), 10000);
+
+    ::kill(pid_t(launcher.processId()), SIGTERM);
+    QVERIFY(launcher.waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(ApplicationTest)
