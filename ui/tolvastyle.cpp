@@ -265,6 +265,38 @@ void tolvastyle::drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPa
     }
 }
 
+namespace {
+
+// A horizontal bar whose text is not centred shows its percentage beside the
+// contents, as the program's pages ask, rather than over them.
+bool percentageBeside(const QStyleOptionProgressBar *bar)
+{
+    return bar->textVisible && (bar->state & QStyle::State_Horizontal)
+        && !(bar->textAlignment & Qt::AlignHCenter);
+}
+
+} // namespace
+
+QRect tolvastyle::subElementRect(SubElement element, const QStyleOption *opt, const QWidget *w) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(opt);
+    if ((element == SE_ProgressBarContents || element == SE_ProgressBarLabel) && bar
+        && percentageBeside(bar)) {
+        // Wide enough for "100%" whatever the value, so the contents keep
+        // one scale from start to end.
+        const int strip = qMax(bar->fontMetrics.horizontalAdvance(bar->text),
+                               bar->fontMetrics.horizontalAdvance(QStringLiteral("100%")))
+            + 6;
+        QRect r = bar->rect;
+        if (element == SE_ProgressBarContents)
+            r.setRight(r.right() - strip);
+        else
+            r.setLeft(r.right() - strip + 1);
+        return visualRect(bar->direction, bar->rect, r);
+    }
+    return QProxyStyle::subElementRect(element, opt, w);
+}
+
 void tolvastyle::drawControl(ControlElement element, const QStyleOption *opt, QPainter *p,
                              const QWidget *w) const
 {
@@ -299,6 +331,24 @@ void tolvastyle::drawControl(ControlElement element, const QStyleOption *opt, QP
             QProxyStyle::drawControl(element, &option, p, w);
         }
         return;
+    case CE_ProgressBar:
+        // Fusion lays the bar out without asking this style for the parts'
+        // rectangles, so the percentage strip would be lost; the parts are
+        // laid out and drawn here instead.
+        if (const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(opt)) {
+            QStyleOptionProgressBar part(*bar);
+            const std::pair<SubElement, ControlElement> parts[] = {
+                {SE_ProgressBarGroove, CE_ProgressBarGroove},
+                {SE_ProgressBarContents, CE_ProgressBarContents},
+                {SE_ProgressBarLabel, CE_ProgressBarLabel}};
+            for (const auto &[rectangle, control] : parts) {
+                if (control == CE_ProgressBarLabel && !bar->textVisible)
+                    continue;
+                part.rect = subElementRect(rectangle, bar, w);
+                drawControl(control, &part, p, w);
+            }
+        }
+        return;
     case CE_ProgressBarGroove: {
         const QRect whole = w ? w->rect() : opt->rect;
         p->drawPixmap(whole, makeThreeSlicePixmap(whole.width(), progressGrooveImages[0],
@@ -328,10 +378,17 @@ void tolvastyle::drawControl(ControlElement element, const QStyleOption *opt, QP
         return;
     }
     case CE_ProgressBarLabel:
+        // In its own strip at the right end of the groove (subElementRect),
+        // where the contents never reach, so it needs no second colour.
         if (const auto *bar = qstyleoption_cast<const QStyleOptionProgressBar *>(opt)) {
-            QStyleOptionProgressBar option(*bar);
-            option.state |= mouseOver;
-            QProxyStyle::drawControl(element, &option, p, w);
+            if (!percentageBeside(bar)) {
+                QStyleOptionProgressBar option(*bar);
+                option.state |= mouseOver;
+                QProxyStyle::drawControl(element, &option, p, w);
+                return;
+            }
+            drawItemText(p, bar->rect, Qt::AlignCenter, bar->palette, bar->state & State_Enabled,
+                         bar->text, QPalette::WindowText);
         }
         return;
     // No screen holds one of these; they are not drawn at all.

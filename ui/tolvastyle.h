@@ -20,6 +20,8 @@ public:
                        const QWidget *w = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption *opt, QPainter *p,
                      const QWidget *w = nullptr) const override;
+    QRect subElementRect(SubElement element, const QStyleOption *opt,
+                         const QWidget *w = nullptr) const override;
 
     // A w x h pixmap from nine pieces, shaped by its heuristic mask.
     static QPixmap makeNineSlicePixmap(int w, int h, const QImage &topLeft, const QImage &topRight,

@@ -130,6 +130,8 @@ private slots:
     void progressContentsLength_data();
     void progressContentsLength();
     void progressGrooveFillsBar();
+    void percentageBesideTheContents_data();
+    void percentageBesideTheContents();
     void controlsDrawnOrNot_data();
     void controlsDrawnOrNot();
     void builders();
@@ -424,6 +426,58 @@ void TolvaStyleTest::progressGrooveFillsBar()
     for (int x = 40; x < 400; x += 7) {
         QCOMPARE(shot.pixel(x, 0) & 0xffffff, centre.pixel(0, 0) & 0xffffff);
         QCOMPARE(shot.pixel(x, 14) & 0xffffff, centre.pixel(0, 14) & 0xffffff);
+    }
+}
+
+void TolvaStyleTest::percentageBesideTheContents_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("0, left") << 0 << int(Qt::AlignLeft) << true;
+    QTest::newRow("24, left and centred vertically") << 24 << int(Qt::AlignLeft | Qt::AlignVCenter) << true;
+    QTest::newRow("100, left") << 100 << int(Qt::AlignLeft) << true;
+    QTest::newRow("50, centred") << 50 << int(Qt::AlignCenter) << false;
+}
+
+// The pages' bars show their percentage in a strip at the right end of the
+// groove, which the contents never cover, not over the contents.
+void TolvaStyleTest::percentageBesideTheContents()
+{
+    QFETCH(int, value);
+    QFETCH(int, alignment);
+    QFETCH(bool, beside);
+
+    const auto shotOf = [this](int value, int alignment, bool text) {
+        auto *bar = new QProgressBar(page.get());
+        bar->setGeometry(40, 200, 410, 15);
+        bar->setAlignment(Qt::Alignment(alignment));
+        bar->setTextVisible(text);
+        bar->setValue(value);
+        page->show();
+        const QImage shot = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        delete bar;
+        return shot;
+    };
+    const QImage withText = shotOf(value, alignment, true);
+    const QImage groove = shotOf(-1, alignment, false);
+    const int strip = 410 - 40; // "100%" and its margin fit in 40 pixels
+    const auto drawnOver = [&](const QImage &under, int from, int to) {
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < 15; ++y)
+                if (withText.pixel(x, y) != under.pixel(x, y))
+                    return true;
+        return false;
+    };
+    if (beside) {
+        QVERIFY2(drawnOver(groove, strip, 410), "no percentage in the strip");
+        // The contents stop short of the strip, even at 100.
+        for (int x = strip; x < 410; ++x)
+            QCOMPARE(withText.pixel(x, 13) & 0xffffff, groove.pixel(x, 13) & 0xffffff);
+        if (value == 0)
+            QVERIFY2(!drawnOver(groove, 20, strip), "text over the bar");
+    } else {
+        QVERIFY2(drawnOver(shotOf(value, alignment, false), 0, strip), "no percentage over the bar");
     }
 }
 
