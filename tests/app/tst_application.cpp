@@ -1,6 +1,7 @@
 // The real program, started from the bundle in the build tree on an X
 // display of its own, with a loop-mounted volume on a fake USB bus, and
-// used with the mouse: a cancelled start, a whole backup, the close button.
+// used with the mouse: a cancelled start, a whole backup, the close button,
+// and the translation that the locale chooses.
 
 #include "externaldisk.h" // first: GLib's names clash with Qt's keywords
 
@@ -72,7 +73,10 @@ QPair<QString, QRect> waitForWindow(const QSize &size, const QStringList &seen =
 
 void clickAt(const QRect &window, int x, int y)
 {
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+    // From a corner: a synchronous move onto the spot where the pointer
+    // already is (a box where the last one was) was seen to wait for good.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0"),
+             QStringLiteral("mousemove"), QStringLiteral("--sync"),
              QString::number(window.x() + x), QString::number(window.y() + y),
              QStringLiteral("click"), QStringLiteral("1")});
 }
@@ -92,12 +96,15 @@ private slots:
     void cleanup();
 
     void cancelledStartEndsWithZero();
+    void localeChoosesTheTranslation_data();
+    void localeChoosesTheTranslation();
     void wholeBackupByMouse();
     void closeButtonAsksFirst();
     void fullDiskByMouse();
 
 private:
-    void start();
+    // The program speaks as written unless the test gives it a locale.
+    void start(const QString &locale = QStringLiteral("C.UTF-8"));
     QSettings settings() const
     {
         return QSettings(config.filePath(QStringLiteral("Tolva/TolvaBackup.conf")),
@@ -132,9 +139,10 @@ void ApplicationTest::cleanup()
     }
 }
 
-void ApplicationTest::start()
+void ApplicationTest::start(const QString &locale)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), locale);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     program.setProcessEnvironment(environment);
@@ -158,6 +166,32 @@ void ApplicationTest::cancelledStartEndsWithZero()
     QSettings written = settings();
     QVERIFY(written.contains(QLatin1String(TolvaSettings::sourcePathsKey)));
     QCOMPARE(written.value(QLatin1String(TolvaSettings::hotKeyCodeKey)).toInt(), 1);
+}
+
+void ApplicationTest::localeChoosesTheTranslation_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("namePart");
+    QTest::newRow("no file for the locale") << "it_IT.UTF-8" << "-MyBackup-";
+    QTest::newRow("C") << "C.UTF-8" << "-MyBackup-";
+    QTest::newRow("French") << "fr_FR.UTF-8" << "-MaSauvegarde-";
+    QTest::newRow("French of another country") << "fr_CA.UTF-8" << "-MaSauvegarde-";
+    QTest::newRow("German") << "de_DE.UTF-8" << "-MeineSicherung-";
+}
+
+// The default name part is the translation of the locale's file, or the
+// text as written; a start given up at the no-drive box stores it.
+void ApplicationTest::localeChoosesTheTranslation()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, namePart);
+    start(locale);
+    const auto box = waitForWindow(boxSize);
+    QVERIFY2(!box.first.isEmpty(), "the no-drive box did not show");
+    clickAt(box.second, 30 + 90 + 40, 30 + 100 + 12); // its Cancel
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(settings().value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(), namePart);
 }
 
 void ApplicationTest::wholeBackupByMouse()
