@@ -72,6 +72,8 @@ void BackupApplication::addSources(const QStringList &paths)
 
     QString message;
     int failures = 0;
+    // lupdate cannot see through tr() of a variable: each text is marked
+    // where it is passed.
     const auto refuse = [&](const char *text) {
         ++failures;
         message = tr(text);
@@ -82,7 +84,8 @@ void BackupApplication::addSources(const QStringList &paths)
         if (sourceMap.contains(path) || path == QLatin1String("/"))
             continue;
         if (targetFolder.startsWith(path + QLatin1Char('/'))) {
-            refuse("You can not backup a parent of the target folder.");
+            refuse(QT_TRANSLATE_NOOP("BackupApplication",
+                                     "You can not backup a parent of the target folder."));
             continue;
         }
 
@@ -95,13 +98,16 @@ void BackupApplication::addSources(const QStringList &paths)
                 // A folder chosen together with one of its subfolders keeps
                 // the folder and drops the subfolder silently.
                 if (!paths.contains(source))
-                    refuse("A folder containing this source is already in the backup list.");
+                    refuse(QT_TRANSLATE_NOOP("BackupApplication",
+                                             "A folder containing this source is already in the backup list."));
             } else if (liesInside(source, path)) {
-                refuse("A subfolder of this folder is already in the backup list.\n"
-                       "Please remove it before adding this source.");
+                refuse(QT_TRANSLATE_NOOP("BackupApplication",
+                                         "A subfolder of this folder is already in the backup list.\n"
+                                         "Please remove it before adding this source."));
             } else if (QDir(source).dirName() == name) {
-                refuse("This source has the same name as another source in the backup list.\n"
-                       "Please change the name of this folder to backup it.");
+                refuse(QT_TRANSLATE_NOOP("BackupApplication",
+                                         "This source has the same name as another source in the backup list.\n"
+                                         "Please change the name of this folder to backup it."));
             } else {
                 stopped = false;
             }

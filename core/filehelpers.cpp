@@ -19,18 +19,21 @@ QString formatSize(quint64 bytes)
     if (x < 0)
         return QStringLiteral("...");
 
-    // The unit is chosen on the exact value, so 1048575 bytes are 1024.0 KB.
-    const char *const units[] = {QT_TR_NOOP("KB"), QT_TR_NOOP("MB"), QT_TR_NOOP("GB")};
-    QString unit = QObject::tr("B");
-    if (x >= 1024) {
+    // A free function has no class of its own: the units are translated in
+    // the context "QObject" and marked so for lupdate.
+    static const char *const units[] = {
+        QT_TRANSLATE_NOOP("QObject", "B"),  QT_TRANSLATE_NOOP("QObject", "KB"),
+        QT_TRANSLATE_NOOP("QObject", "MB"), QT_TRANSLATE_NOOP("QObject", "GB"),
+        QT_TRANSLATE_NOOP("QObject", "TB"),
+    };
+    // The unit is chosen on the exact value, so 1048575 bytes are 1024.0 KB;
+    // from 1024 TB on the figure grows and the unit stays.
+    int step = 0;
+    while (step < 4 && x >= 1024) {
         x /= 1024;
-        int step = 0;
-        while (step < 3 && x >= 1024) {
-            x /= 1024;
-            ++step;
-        }
-        unit = step < 3 ? QObject::tr(units[step]) : QObject::tr("TB");
+        ++step;
     }
+    const QString unit = QObject::tr(units[step]);
     return QString::number(x, 'f', 1) + QLatin1Char(' ') + unit;
 }
 

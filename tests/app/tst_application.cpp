@@ -1,7 +1,8 @@
 // The real program, started from the installed bundle on an X display of
 // its own with a fresh home folder, a loop-mounted volume on a fake USB bus,
 // and used with the mouse: a cancelled start, a whole backup compared file
-// by file, the close button, the full-disk road, the French texts, and the
+// by file, the close button, the full-disk road, the translation each
+// locale chooses, the French texts, and the
 // bundle's launcher opening the program on its hot key.
 
 #include "externaldisk.h" // first: GLib's names clash with Qt's keywords
@@ -81,7 +82,10 @@ QPair<QString, QRect> waitForWindow(const QSize &size, const QStringList &seen =
 
 void clickAt(const QRect &window, int x, int y)
 {
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"),
+    // From a corner: a synchronous move onto the spot where the pointer
+    // already is (a box where the last one was) was seen to wait for good.
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0"),
+             QStringLiteral("mousemove"), QStringLiteral("--sync"),
              QString::number(window.x() + x), QString::number(window.y() + y),
              QStringLiteral("click"), QStringLiteral("1")});
 }
@@ -225,6 +229,8 @@ private slots:
     void cleanup();
 
     void cancelledStartEndsWithZero();
+    void localeChoosesTheTranslation_data();
+    void localeChoosesTheTranslation();
     void wholeBackupByMouse();
     void closeButtonAsksFirst();
     void fullDiskByMouse();
@@ -232,6 +238,8 @@ private slots:
     void launcherOpensTheProgram();
 
 private:
+    // The program speaks as written unless the test gives it a locale; an
+    // empty value in extra unsets that variable.
     void start(const QProcessEnvironment &extra = {});
     QString backupByMouse(const QString &namePart);
     QSettings settings() const
@@ -274,10 +282,16 @@ void ApplicationTest::cleanup()
 void ApplicationTest::start(const QProcessEnvironment &extra)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(extra);
+    for (const QString &name : extra.keys()) {
+        if (extra.value(name).isEmpty())
+            environment.remove(name);
+        else
+            environment.insert(name, extra.value(name));
+    }
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(bundleFile("AppRun"), {});
@@ -327,6 +341,34 @@ QString ApplicationTest::backupByMouse(const QString &namePart)
     }
     qWarning("no backup folder %s and success page", qPrintable(made));
     return {};
+}
+
+void ApplicationTest::localeChoosesTheTranslation_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("namePart");
+    QTest::newRow("no file for the locale") << "it_IT.UTF-8" << "-MyBackup-";
+    QTest::newRow("C") << "C.UTF-8" << "-MyBackup-";
+    QTest::newRow("French") << "fr_FR.UTF-8" << "-Sauvegarde-";
+    QTest::newRow("French of another country") << "fr_CA.UTF-8" << "-Sauvegarde-";
+    QTest::newRow("German") << "de_DE.UTF-8" << "-Sicherung-";
+}
+
+// The default name part is the translation of the locale's file, or the
+// text as written; a start given up at the no-drive box stores it.
+void ApplicationTest::localeChoosesTheTranslation()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, namePart);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    start(environment);
+    const auto box = waitForWindow(boxSize);
+    QVERIFY2(!box.first.isEmpty(), "the no-drive box did not show");
+    clickAt(box.second, 30 + 90 + 40, 30 + 100 + 12); // its Cancel
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(settings().value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(), namePart);
 }
 
 void ApplicationTest::wholeBackupByMouse()

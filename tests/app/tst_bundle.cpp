@@ -127,6 +127,7 @@ void BundleTest::translationsLoad_data()
     QTest::addColumn<QString>("comment");
     QTest::newRow("de") << "de_DE" << "QObject" << "-MyBackup-"
                         << "This is the default backup folder name. Keep the '-'.";
+    QTest::newRow("fr") << "fr_FR" << "mainForm" << "Customize" << "";
 }
 
 // The application's own lookup: the name with the locale, in usr/Resources

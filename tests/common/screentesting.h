@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -131,13 +132,15 @@ private:
 };
 
 // Saves a picture of screen as <name>.png in TOLVA_SCREENSHOT_DIR (the build
-// tree's tests/ui/screenshots), for a person to look at.
+// tree's tests/ui/screenshots), for a person to look at; name may start with
+// a folder.
 inline bool saveScreenshot(QWidget *screen, const QString &name)
 {
-    const QString path = qEnvironmentVariable("TOLVA_SCREENSHOT_DIR", QDir::currentPath());
-    if (!screen || !QDir().mkpath(path))
+    const QString file = QDir(qEnvironmentVariable("TOLVA_SCREENSHOT_DIR", QDir::currentPath()))
+                             .filePath(name + QLatin1String(".png"));
+    if (!screen || !QDir().mkpath(QFileInfo(file).path()))
         return false;
-    return screen->grab().toImage().save(QDir(path).filePath(name + QLatin1String(".png")));
+    return screen->grab().toImage().save(file);
 }
 
 // Makes paths the whole source table, as the user would by removing every

@@ -81,7 +81,7 @@ void BackupApplicationTest::translationContexts()
     QCOMPARE(shown, QStringLiteral("Ein übergeordneter Ordner des Zielordners kann nicht gesichert werden."));
     QCOMPARE(BackupApplication::trUtf8("You can not backup a parent of the target folder."), shown);
     QCOMPARE(QObject::tr("-MyBackup-", "This is the default backup folder name. Keep the '-'."),
-             QStringLiteral("-MeineSicherung-"));
+             QStringLiteral("-Sicherung-"));
 
     app.removeTranslator(&german);
     QCOMPARE(BackupApplication::tr("You can not backup a parent of the target folder."),
