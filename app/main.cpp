@@ -1,6 +1,7 @@
 #include "backupapplication.h"
 #include "startup.h"
 #include "tolvastyle.h"
+#include "toolkittranslation.h"
 
 #include <QLocale>
 #include <QTranslator>
@@ -8,14 +9,18 @@
 int main(int argc, char **argv)
 {
     QTranslator translator;
+    QTranslator toolkitTranslator;
     auto *application = new BackupApplication(argc, argv);
     QApplication::setStyle(new tolvastyle);
     installScreens(*application);
     // Without a file for the locale every text stays as written.
-    const bool translated =
-        translator.load(QLatin1String("tolvaQTbackup_") + QLocale::system().name(),
-                        QCoreApplication::applicationDirPath() + QLatin1String("/../Resources/"));
+    const QString resources = QCoreApplication::applicationDirPath() + QLatin1String("/../Resources/");
+    const bool translated = translator.load(QLatin1String("tolvaQTbackup_") + QLocale::system().name(), resources);
     Q_UNUSED(translated)
+    // Qt's own texts first: the translator installed last is asked first, so
+    // the program's file has the last word on texts both know.
+    if (loadToolkitTranslation(toolkitTranslator, QLocale::system().name(), resources))
+        application->installTranslator(&toolkitTranslator);
     application->installTranslator(&translator);
 
     int result = 0;

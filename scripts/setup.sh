@@ -13,7 +13,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 PACKAGES="build-essential cmake pkg-config
-    qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+    qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
     libudev-dev umockdev libumockdev-dev
     libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev x11proto-dev
     xvfb xauth xdotool x11-utils desktop-file-utils

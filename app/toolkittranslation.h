@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+class QTranslator;
+
+// Loads Qt's own texts for locale (the file dialog of the choosers, the
+// standard buttons) from Qt's translations folder, but only where the
+// program itself speaks that language, so that a page never mixes two
+// languages but English. Returns whether translator holds them.
+bool loadToolkitTranslation(QTranslator &translator, const QString &locale, const QString &programFolder);
