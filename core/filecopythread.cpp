@@ -10,6 +10,10 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -196,8 +200,165 @@ QString changedError()
 
 } // namespace
 
+// Flushes the copied files one after another on a thread of its own, while
+// the walk goes on writing the next ones, and posts the walk's progress
+// events. Everything it is handed is done in the order it was handed over:
+// a file counts as copied once its flush succeeded, a folder is flushed
+// after every entry copied into it, and an event tells the bytes counted
+// by then, exactly as if the walk had flushed each file itself before going
+// on. Several files' flushes then often end in one commit of a journaled
+// file system: the first flush commits what the walk wrote meanwhile.
+//
+// Before start() and after finish(), each step is done at once, on the
+// caller's thread.
+class FileCopyThread::Flusher
+{
+public:
+    explicit Flusher(FileCopyThread &copy) : copy(copy) {}
+    ~Flusher() { finish(); }
+    Flusher(const Flusher &) = delete;
+    Flusher &operator=(const Flusher &) = delete;
+
+    void start()
+    {
+        finish();
+        closing = false;
+        thread = std::thread([this] { work(); });
+    }
+
+    // Does everything handed over and ends the thread.
+    void finish()
+    {
+        if (!thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> locked(lock);
+            closing = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+    // Returns once everything handed over so far is done.
+    void drain()
+    {
+        std::unique_lock<std::mutex> locked(lock);
+        changed.wait(locked, [this] { return steps.empty() && !busy; });
+    }
+
+    // A written file, still open: flushed, then counted (size bytes), or
+    // removed from folder with an error entry under key when the flush fails.
+    void file(Platform::Handle output, std::shared_ptr<const Platform::Handle> folder,
+              const QByteArray &name, const QString &key, quint64 size)
+    {
+        Q_ASSERT(folder);
+        Step step{Step::File, std::move(output), std::move(folder), name, key, size};
+        // A bound on the files waiting, and so on open descriptors.
+        constexpr int mostWaiting = 64;
+        std::unique_lock<std::mutex> locked(lock);
+        changed.wait(locked, [this] { return !thread.joinable() || waitingFiles < mostWaiting; });
+        ++waitingFiles;
+        hand(std::move(step), locked);
+    }
+
+    void folder(std::shared_ptr<const Platform::Handle> folder)
+    {
+        std::unique_lock<std::mutex> locked(lock);
+        hand({Step::Folder, {}, std::move(folder), {}, {}, 0}, locked);
+    }
+
+    // A progress event: the bytes counted by then, plus doneInFile.
+    void progress(quint64 doneInFile, const QString &fileName)
+    {
+        std::unique_lock<std::mutex> locked(lock);
+        hand({Step::Progress, {}, {}, {}, fileName, doneInFile}, locked);
+    }
+
+private:
+    struct Step
+    {
+        enum Kind { File, Folder, Progress } kind;
+        Platform::Handle output;
+        std::shared_ptr<const Platform::Handle> folder;
+        QByteArray name;
+        QString text; // File: the error key; Progress: the file name shown
+        quint64 bytes;
+    };
+
+    void hand(Step &&step, std::unique_lock<std::mutex> &locked)
+    {
+        if (!thread.joinable()) {
+            const bool wasFile = step.kind == Step::File;
+            locked.unlock();
+            perform(step);
+            locked.lock();
+            if (wasFile)
+                --waitingFiles;
+            return;
+        }
+        steps.push_back(std::move(step));
+        locked.unlock();
+        changed.notify_all();
+    }
+
+    void work()
+    {
+        std::unique_lock<std::mutex> locked(lock);
+        for (;;) {
+            changed.wait(locked, [this] { return !steps.empty() || closing; });
+            if (steps.empty())
+                return;
+            Step step = std::move(steps.front());
+            steps.pop_front();
+            busy = true;
+            locked.unlock();
+            const bool wasFile = step.kind == Step::File;
+            perform(step);
+            step = {}; // its folder and file closed before anyone hears it is done
+            locked.lock();
+            busy = false;
+            if (wasFile)
+                --waitingFiles;
+            changed.notify_all();
+        }
+    }
+
+    void perform(Step &step)
+    {
+        switch (step.kind) {
+        case Step::File:
+            if (!syncFile(step.output.get())) {
+                // No file that might not be all there stays under its name.
+                const int errnum = errno;
+                step.output.reset();
+                ::unlinkat(step.folder->get(), step.name.constData(), 0);
+                copy.recordError(step.text, QObject::tr("Could not write file: %1").arg(systemErrorText(errnum)));
+                return;
+            }
+            copy.bytesCopied += step.bytes;
+            step.output.reset();
+            return;
+        case Step::Folder:
+            Platform::syncFolder(step.folder->get());
+            return;
+        case Step::Progress:
+            copy.postProgress(copy.bytesCopied + step.bytes, step.text);
+            return;
+        }
+    }
+
+    FileCopyThread &copy;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Step> steps;
+    int waitingFiles = 0;
+    bool busy = false;
+    bool closing = false;
+    std::thread thread;
+};
+
 FileCopyThread::FileCopyThread(BackupApplication &application)
-    : WorkerThread(application)
+    : WorkerThread(application), flusher(std::make_unique<Flusher>(*this))
 {
 }
 
@@ -250,6 +411,7 @@ void FileCopyThread::cancel()
 
 void FileCopyThread::recordError(const QString &key, const QString &message)
 {
+    const QMutexLocker locked(&errorLock);
     application.copyErrors().insert(key, message);
 }
 
@@ -258,6 +420,12 @@ void FileCopyThread::postProgress(quint64 done, const QString &fileName)
     QCoreApplication::postEvent(receiver.load(),
                                 new BackupThreadCopyAdvanceEvent(progressPercent(done, bytesTotal),
                                                                  fileName));
+}
+
+// Through the flusher, so that the event tells what was counted by then.
+void FileCopyThread::progress(quint64 doneInFile, const QString &fileName)
+{
+    flusher->progress(doneInFile, fileName);
 }
 
 void FileCopyThread::finishRun()
@@ -301,6 +469,7 @@ void FileCopyThread::run()
     fenced = {Platform::idOf(targetStatus), Platform::idOf(backupStatus)};
     const QString backupFolder = target + name;
 
+    flusher->start();
     const QMap<QString, SourceSize> sources = application.sources();
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();
@@ -312,6 +481,9 @@ void FileCopyThread::run()
         else
             copyFile(path, backupFolder + QLatin1Char('/') + lastComponent(path));
     }
+    // Whatever was handed over is done, also after a stop: the files
+    // written whole are flushed, as the walk would have done before going on.
+    flusher->finish();
     if (!stopRequested) {
         Platform::syncFolder(backup.get());
         Platform::syncFolder(targetFolder.get());
@@ -342,7 +514,7 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
 void FileCopyThread::copyFile(const QString &from, const QString &to)
 {
     const Split source = splitPath(from);
-    const Split dest = splitPath(to);
+    Split dest = splitPath(to);
     const Place fromPlace{source.folder.get(), source.name, from};
     struct stat status;
     if (!source.folder || !Platform::statAt(fromPlace.folder, fromPlace.name, &status, true)) {
@@ -357,7 +529,8 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
         recordError(from, QObject::tr("Could not open file for writing: %1").arg(systemErrorText(errnum)));
         return;
     }
-    copyFileAt(fromPlace, status, true, {dest.folder.get(), dest.name, to}, true);
+    const auto destFolder = std::make_shared<const Platform::Handle>(std::move(dest.folder));
+    copyFileAt(fromPlace, status, true, {destFolder->get(), dest.name, to, destFolder}, true);
 }
 
 bool FileCopyThread::isFenced(const Platform::FolderId &folder) const
@@ -387,8 +560,8 @@ void FileCopyThread::copyFolder(int source, const QString &sourcePath, const Pla
         recordError(sourcePath, QObject::tr("Could not create folder: %1").arg(systemErrorText(errno)));
         return;
     }
-    const Platform::Handle dest = Platform::openFolder(to.folder, to.name, false);
-    if (!dest) {
+    const auto dest = std::make_shared<const Platform::Handle>(Platform::openFolder(to.folder, to.name, false));
+    if (!*dest) {
         recordError(sourcePath, QObject::tr("Could not create folder: %1").arg(systemErrorText(errno)));
         return;
     }
@@ -400,7 +573,7 @@ void FileCopyThread::copyFolder(int source, const QString &sourcePath, const Pla
 
     const bool forks = Platform::folderMayHoldForks(sourcePath);
     // Each entry is looked at one step ahead, so that the next file can be
-    // read in while this one is flushed.
+    // read in while this one is written.
     Look next = look(source, names.value(0));
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (stopRequested)
@@ -413,11 +586,11 @@ void FileCopyThread::copyFolder(int source, const QString &sourcePath, const Pla
         }
         const QString name = QFile::decodeName(names[i]);
         copyEntry({source, names[i], sourcePath + QLatin1Char('/') + name}, current,
-                  {dest.get(), names[i], to.path + QLatin1Char('/') + name}, forks);
+                  {dest->get(), names[i], to.path + QLatin1Char('/') + name, dest}, forks);
     }
     // Once, after the last entry: names of files counted as copied survive a
     // power cut on every file system.
-    Platform::syncFolder(dest.get());
+    flusher->folder(dest);
 }
 
 FileCopyThread::Look FileCopyThread::look(int folder, const QByteArray &name)
@@ -501,7 +674,7 @@ void FileCopyThread::copySpecial(const Place &from, const struct stat &status, c
 void FileCopyThread::postStart(const QString &from)
 {
     if (bytesTotal != 0)
-        postProgress(bytesCopied, lastComponent(from));
+        progress(0, lastComponent(from));
 }
 
 void FileCopyThread::releaseFiles()
@@ -572,17 +745,24 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         return;
     }
 
-    const bool withFork = mayHaveFork && hasResourceFork(from.path);
-    if (!withFork)
+    if (!(mayHaveFork && hasResourceFork(from.path))) {
         keepModeAndTimes(output.get(), opened);
+        // Written back from now on, so that a flush of an earlier file that
+        // commits the journal takes this one's blocks along.
+        ::sync_file_range(output.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        flusher->file(std::move(output), to.holder, to.name, from.path, quint64(opened.st_size));
+        return;
+    }
+
+    // The fork and the catalog information follow the data, here: the files
+    // before are done first, so that the count is the walk's own again.
+    flusher->drain();
     if (!syncFile(output.get())) {
         discard(QObject::tr("Could not write file: %1").arg(systemErrorText(errno)));
         return;
     }
     bytesCopied += quint64(opened.st_size);
     output.reset();
-    if (!withFork)
-        return;
 
     const quint64 fork = Platform::resourceForkSize(from.path);
     sourceFile = std::make_unique<QFile>(from.path);
@@ -620,7 +800,7 @@ FileCopyThread::DataCopy FileCopyThread::copyData(int input, int output, quint64
             offset = data;
             blocks = (offset + blockSize - 1) / blockSize;
             if (blocks / blocksPerEvent > before / blocksPerEvent && bytesTotal != 0)
-                postProgress(bytesCopied + blocks * quint64(blockSize), fileName);
+                progress(blocks * quint64(blockSize), fileName);
         }
         while (offset < dataEnd) {
             PauseGate::Step step(pauseMutex);
@@ -646,7 +826,7 @@ FileCopyThread::DataCopy FileCopyThread::copyData(int input, int output, quint64
                 ::sync_file_range(output, off_t(offset) - stepBytes, stepBytes, SYNC_FILE_RANGE_WRITE);
             }
             if (blocks % blocksPerEvent == 0 && bytesTotal != 0)
-                postProgress(bytesCopied + blocks * quint64(blockSize), fileName);
+                progress(blocks * quint64(blockSize), fileName);
         }
     }
     return DataCopy::Done;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 
 #include <memory>
 
@@ -46,12 +47,15 @@ protected:
 
 private:
     // An entry reached through the folder that holds it: that folder's
-    // handle, the entry's name as bytes, and its whole path as shown.
+    // handle, the entry's name as bytes, and its whole path as shown. In the
+    // backup, holder owns that handle, so that the folder stays open until
+    // the flush of a file copied into it is done.
     struct Place
     {
         int folder;
         QByteArray name;
         QString path;
+        std::shared_ptr<const Platform::Handle> holder = {};
     };
     struct Look
     {
@@ -74,6 +78,7 @@ private:
     void finishRun();
     void postStart(const QString &from);
     void postProgress(quint64 done, const QString &fileName);
+    void progress(quint64 doneInFile, const QString &fileName);
     void releaseFiles();
     void recordError(const QString &key, const QString &message);
 
@@ -83,6 +88,9 @@ private:
     std::unique_ptr<QFile> sourceFile; // the fork copy's files
     std::unique_ptr<QFile> destFile;
     PauseGate pauseMutex;
+    QMutex errorLock; // the walk and the flusher both add to the copy-error table
+    class Flusher; // flushes the copies and posts the events, in walk order
+    std::unique_ptr<Flusher> flusher;
     FolderPath folderWay; // the source folders the walk is inside
     QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QDir>
 
+#include <dirent.h>
 #include <fcntl.h>
 
 #include <cerrno>
@@ -85,7 +86,7 @@ void FileDeleteThread::run()
 }
 
 // One removal under the gate: false when the run was stopped instead.
-bool FileDeleteThread::removeEntry(int folder, const QByteArray &name, const QString &path)
+bool FileDeleteThread::removeEntry(int folder, const char *name, const QString &path)
 {
     {
         PauseGate::Step step(pauseMutex);
@@ -93,7 +94,7 @@ bool FileDeleteThread::removeEntry(int folder, const QByteArray &name, const QSt
             return false;
         struct stat status;
         const quint64 size = Platform::statAt(folder, name, &status, false) ? quint64(status.st_size) : 0;
-        if (::unlinkat(folder, name.constData(), 0) == 0)
+        if (::unlinkat(folder, name, 0) == 0)
             bytesDeleted += size;
         else
             application.deleteErrors().append(path);
@@ -119,31 +120,43 @@ void FileDeleteThread::deleteDirectory(const QString &path)
 
 // Every entry goes through the handle of its own folder, opened without
 // following a link: a folder swapped for a link meanwhile is not entered.
-void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QString &path)
+// A folder found in its parent's listing (listed) that cannot be looked at
+// goes as any entry that cannot: tried once, and named when it stays.
+void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QString &path, bool listed)
 {
     if (stopRequested)
         return;
     struct stat status;
     if (!Platform::statAt(parent, name, &status, false)) {
+        if (listed) {
+            removeEntry(parent, name.constData(), path);
+            return;
+        }
         // Already gone, as a folder a cancelled or failed run removed is
         // when the deletion runs again: nothing to remove, nothing failed.
         if (errno == ENOENT)
             return;
     } else if (!S_ISDIR(status.st_mode)) {
-        removeEntry(parent, name, path); // a link given as a folder goes as a link
+        removeEntry(parent, name.constData(), path); // a link given as a folder goes as a link
         return;
     }
 
     const Platform::Handle folder = Platform::openFolder(parent, name, false);
-    QList<QByteArray> names;
-    if (folder && Platform::folderNames(folder.get(), &names)) {
-        for (const QByteArray &entry : std::as_const(names)) {
-            const QString entryPath = path + QLatin1Char('/') + QFile::decodeName(entry);
-            if (Platform::statAt(folder.get(), entry, &status, false) && S_ISDIR(status.st_mode)) {
-                deleteTree(folder.get(), entry, entryPath);
+    Platform::FolderListing listing;
+    if (folder && listing.read(folder.get())) {
+        listing.sortByName();
+        for (const Platform::FolderEntry &entry : listing) {
+            const QString entryPath = path + QLatin1Char('/') + QFile::decodeName(entry.name);
+            // The listing tells folders from the rest on most file systems;
+            // where it does not, a look does.
+            const bool isFolder = entry.type == DT_UNKNOWN
+                ? Platform::statAt(folder.get(), entry.name, &status, false) && S_ISDIR(status.st_mode)
+                : entry.type == DT_DIR;
+            if (isFolder) {
+                deleteTree(folder.get(), QByteArray(entry.name), entryPath, true);
                 if (stopRequested)
                     return;
-            } else if (!removeEntry(folder.get(), entry, entryPath)) {
+            } else if (!removeEntry(folder.get(), entry.name, entryPath)) {
                 return;
             }
         }

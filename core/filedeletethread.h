@@ -36,8 +36,8 @@ protected:
     void run() override;
 
 private:
-    bool removeEntry(int folder, const QByteArray &name, const QString &path);
-    void deleteTree(int parent, const QByteArray &name, const QString &path);
+    bool removeEntry(int folder, const char *name, const QString &path);
+    void deleteTree(int parent, const QByteArray &name, const QString &path, bool listed = false);
 
     quint64 bytesDeleted = 0;
     quint64 bytesTotal = 0;

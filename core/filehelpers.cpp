@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QObject>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,33 +38,38 @@ QString formatSize(quint64 bytes)
     return QString::number(x, 'f', 1) + QLatin1Char(' ') + unit;
 }
 
-static QString entryPath(const QString &folder, const QByteArray &name)
+static QString entryPath(const QString &folder, const char *name)
 {
     return folder + QLatin1Char('/') + QFile::decodeName(name);
 }
 
 
 // What deleting the tree frees: every entry by its own size, links as links.
+// The order does not change a sum: the listing stays as the file system
+// gives it, and a folder that says it is one is entered without a look.
 static quint64 treeSize(int folder, const QString &path)
 {
-    QList<QByteArray> names;
-    if (!Platform::folderNames(folder, &names))
+    Platform::FolderListing listing;
+    if (!listing.read(folder))
         return 0;
     const bool forks = Platform::folderMayHoldForks(path);
     quint64 sum = 0;
-    for (const QByteArray &name : std::as_const(names)) {
+    for (const Platform::FolderEntry &entry : listing) {
         struct stat status;
-        if (!Platform::statAt(folder, name, &status, false))
-            continue;
-        if (S_ISDIR(status.st_mode)) {
-            const Platform::Handle inner = Platform::openFolder(folder, name, false);
-            if (inner)
-                sum += treeSize(inner.get(), entryPath(path, name));
-            continue;
+        if (entry.type != DT_DIR) {
+            if (!Platform::statAt(folder, entry.name, &status, false))
+                continue;
+            if (!S_ISDIR(status.st_mode)) {
+                sum += quint64(status.st_size);
+                if (forks && S_ISREG(status.st_mode))
+                    sum += Platform::resourceForkSize(entryPath(path, entry.name));
+                continue;
+            }
         }
-        sum += quint64(status.st_size);
-        if (forks && S_ISREG(status.st_mode))
-            sum += Platform::resourceForkSize(entryPath(path, name));
+        // Never through a link: one put in the folder's place is not opened.
+        const Platform::Handle inner = Platform::openFolder(folder, entry.name, false);
+        if (inner)
+            sum += treeSize(inner.get(), entryPath(path, entry.name));
     }
     return sum;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,18 +25,23 @@ FolderId idOf(const struct stat &status)
     return {status.st_dev, status.st_ino};
 }
 
-static Handle openAt(int parent, const QByteArray &name, int flags, bool followLink)
+static Handle openAt(int parent, const char *name, int flags, bool followLink)
 {
     if (!followLink)
         flags |= O_NOFOLLOW;
     int descriptor;
     do
-        descriptor = ::openat(parent, name.constData(), flags | O_CLOEXEC);
+        descriptor = ::openat(parent, name, flags | O_CLOEXEC);
     while (descriptor < 0 && errno == EINTR);
     return Handle(descriptor);
 }
 
 Handle openFolder(int parent, const QByteArray &name, bool followLink)
+{
+    return openFolder(parent, name.constData(), followLink);
+}
+
+Handle openFolder(int parent, const char *name, bool followLink)
 {
     return openAt(parent, name, O_RDONLY | O_DIRECTORY, followLink);
 }
@@ -43,7 +49,7 @@ Handle openFolder(int parent, const QByteArray &name, bool followLink)
 Handle openForReading(int parent, const QByteArray &name, bool followLink)
 {
     // Not blocking: a pipe put in a file's place must not hold the walk.
-    return openAt(parent, name, O_RDONLY | O_NOCTTY | O_NONBLOCK, followLink);
+    return openAt(parent, name.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK, followLink);
 }
 
 Handle createFile(int parent, const QByteArray &name)
@@ -58,53 +64,97 @@ Handle createFile(int parent, const QByteArray &name)
 
 bool statAt(int parent, const QByteArray &name, struct stat *status, bool followLink)
 {
-    return ::fstatat(parent, name.constData(), status, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    return statAt(parent, name.constData(), status, followLink);
+}
+
+bool statAt(int parent, const char *name, struct stat *status, bool followLink)
+{
+    return ::fstatat(parent, name, status, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Names in the order of the walks: ignoring case, then by their bytes.
+static bool comesBefore(const QString &a, const QByteArray &aBytes, const QString &b,
+                        const QByteArray &bBytes)
+{
+    const int order = a.compare(b, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : aBytes < bBytes;
 }
 
 bool folderNames(int folder, QList<QByteArray> *names)
 {
-    // The listing gets a descriptor of its own, so that the caller's stays.
-    const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0)
+    FolderListing listing;
+    if (!listing.read(folder))
         return false;
-    DIR *stream = ::fdopendir(own);
-    if (!stream) {
-        const int errnum = errno;
-        ::close(own);
-        errno = errnum;
-        return false;
-    }
+    listing.sortByName();
     names->clear();
-    errno = 0;
-    while (const dirent *entry = ::readdir(stream)) {
-        const char *name = entry->d_name;
+    names->reserve(listing.size());
+    for (const FolderEntry &entry : listing)
+        names->append(QByteArray(entry.name));
+    return true;
+}
+
+bool FolderListing::read(int folder)
+{
+    records.clear();
+    entries.clear();
+    const Handle own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!own)
+        return false;
+    // The records as the system writes them, one large step after another;
+    // a folder of a few hundred entries takes one call.
+    constexpr qsizetype step = 64 * 1024;
+    qsizetype used = 0;
+    for (;;) {
+        if (records.size() - used < step)
+            records.resize(used + step);
+        const ssize_t got = ::getdents64(own.get(), records.data() + used, size_t(step));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int errnum = errno;
+            records.clear();
+            errno = errnum;
+            return false;
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    records.truncate(used);
+    records.squeeze(); // a listing held through a walk keeps no empty step
+
+    // The buffer no longer moves: the entries point into it.
+    const char *const start = records.constData();
+    for (qsizetype at = 0; at < used;) {
+        const auto *record = reinterpret_cast<const struct dirent64 *>(start + at);
+        at += record->d_reclen;
+        const char *name = record->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        names->append(QByteArray(name));
+        entries.append({name, record->d_type});
     }
-    const int errnum = errno;
-    ::closedir(stream);
-    if (errnum != 0) {
-        errno = errnum;
-        return false;
-    }
+    return true;
+}
 
+void FolderListing::sortByName()
+{
     struct Named
     {
         QString text;
         QByteArray bytes;
+        FolderEntry entry;
     };
     QList<Named> sorted;
-    sorted.reserve(names->size());
-    for (const QByteArray &name : std::as_const(*names))
-        sorted.append({QFile::decodeName(name), name});
+    sorted.reserve(entries.size());
+    for (const FolderEntry &entry : std::as_const(entries)) {
+        const QByteArray bytes = QByteArray::fromRawData(entry.name, qsizetype(std::strlen(entry.name)));
+        sorted.append({QFile::decodeName(bytes), bytes, entry});
+    }
     std::sort(sorted.begin(), sorted.end(), [](const Named &a, const Named &b) {
-        const int order = a.text.compare(b.text, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.bytes < b.bytes;
+        return comesBefore(a.text, a.bytes, b.text, b.bytes);
     });
     for (qsizetype i = 0; i < sorted.size(); ++i)
-        (*names)[i] = sorted[i].bytes;
-    return true;
+        entries[i] = sorted[i].entry;
 }
 
 bool linkText(int parent, const QByteArray &name, QByteArray *text)

@@ -52,15 +52,49 @@ FolderId idOf(const struct stat &status);
 // link at name is followed only with followLink. On failure the handle is
 // empty and errno says why.
 Handle openFolder(int parent, const QByteArray &name, bool followLink);
+Handle openFolder(int parent, const char *name, bool followLink);
 Handle openForReading(int parent, const QByteArray &name, bool followLink);
 // A new file that nothing was at, for writing.
 Handle createFile(int parent, const QByteArray &name);
 
 bool statAt(int parent, const QByteArray &name, struct stat *status, bool followLink);
+bool statAt(int parent, const char *name, struct stat *status, bool followLink);
 
 // The names in an open folder without "." and "..", sorted ignoring case;
 // false with errno when it cannot be listed.
 bool folderNames(int folder, QList<QByteArray> *names);
+
+// One entry of a listing: its name, ending in a zero byte, and its type as
+// the listing tells it (DT_DIR, DT_REG, DT_LNK, ..., or DT_UNKNOWN where the
+// file system does not say; then only a look at the entry tells).
+struct FolderEntry
+{
+    const char *name;
+    unsigned char type;
+};
+
+// All entries of an open folder but "." and "..", read in large steps
+// straight from the system into one buffer: no allocation per name. The
+// names live as long as the listing, or until it reads again.
+class FolderListing
+{
+public:
+    // Reads the whole folder through a descriptor of its own, so that the
+    // caller's stays as it was. The entries come in the file system's own
+    // order. False with errno, and no entries, when it cannot be listed.
+    bool read(int folder);
+
+    // The order of folderNames(): ignoring case, then by bytes.
+    void sortByName();
+
+    qsizetype size() const { return entries.size(); }
+    const FolderEntry *begin() const { return entries.constData(); }
+    const FolderEntry *end() const { return entries.constData() + entries.size(); }
+
+private:
+    QByteArray records;
+    QList<FolderEntry> entries;
+};
 
 // The bytes a symbolic link holds; false with errno when it cannot be read.
 bool linkText(int parent, const QByteArray &name, QByteArray *text);

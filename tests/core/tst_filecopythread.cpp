@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 #include <climits>
@@ -272,6 +273,113 @@ private slots:
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
         QCOMPARE(QFileInfo(folder + QStringLiteral("/data.bin")).size(), size);
         QVERIFY(contents(folder + QStringLiteral("/data.bin")) == contents(file));
+    }
+
+    // A file counts as copied once its flush succeeded, and every event
+    // tells the bytes counted by then: a file's first event the files
+    // before it, then one event every 64 blocks of its own. A file whose
+    // flush fails (the test's preload fails it for names holding
+    // "flush-fails", as a disk that cannot write it would) is removed and
+    // named in the table, and counts nothing.
+    void eventsCountFlushedFiles_data()
+    {
+        QTest::addColumn<QStringList>("files"); // relative to src, in walk order
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<bool>("asSources"); // each file a source of its own, not src
+
+        QTest::newRow("three small files")
+            << QStringList{"a.bin", "b.bin", "c.bin"} << QList<qint64>{1000, 20000, 5} << false;
+        QTest::newRow("64 blocks between small files")
+            << QStringList{"a.bin", "b.bin", "c.bin"} << QList<qint64>{100, 64 * block, 100} << false;
+        QTest::newRow("130 blocks, then more")
+            << QStringList{"a.bin", "b.bin", "c.bin"} << QList<qint64>{130 * block + 7, 10, 3 * block}
+            << false;
+        QStringList many;
+        QList<qint64> manySizes;
+        for (int i = 0; i < 150; ++i) {
+            many << QStringLiteral("f%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+            manySizes << 1 + i * 97;
+        }
+        QTest::newRow("150 small files") << many << manySizes << false;
+        QTest::newRow("nested folders")
+            << QStringList{"a.bin", "sub/b.bin", "sub/d.bin", "sub/deeper/c.bin", "z.bin"}
+            << QList<qint64>{10, 2000, 40, 30000, 500} << false;
+
+        QTest::newRow("first flush fails")
+            << QStringList{"a-flush-fails.bin", "b.bin", "c.bin"} << QList<qint64>{1000, 2000, 3000}
+            << false;
+        QTest::newRow("flush of 64 blocks fails")
+            << QStringList{"a.bin", "b-flush-fails.bin", "c.bin"} << QList<qint64>{1000, 64 * block, 3000}
+            << false;
+        QTest::newRow("last flush fails")
+            << QStringList{"a.bin", "b.bin", "c-flush-fails.bin"} << QList<qint64>{1000, 2000, 3000}
+            << false;
+        QStringList manyFailing = many;
+        manyFailing[70] = QStringLiteral("f070-flush-fails.bin");
+        manyFailing[149] = QStringLiteral("f149-flush-fails.bin");
+        QTest::newRow("150 small files, two flushes fail") << manyFailing << manySizes << false;
+        QTest::newRow("flush fails in a nested folder")
+            << QStringList{"a.bin", "sub/b.bin", "sub/d.bin", "sub/deeper/c-flush-fails.bin", "z.bin"}
+            << QList<qint64>{10, 2000, 40, 30000, 500} << false;
+        QTest::newRow("flush of a source file fails")
+            << QStringList{"x.bin", "y-flush-fails.bin", "z.bin"} << QList<qint64>{300, 400, 500} << true;
+    }
+
+    void eventsCountFlushedFiles()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(bool, asSources);
+        const auto failing = [](const QString &file) {
+            return file.contains(QLatin1String("flush-fails"));
+        };
+        if (std::any_of(files.cbegin(), files.cend(), failing) && !qgetenv("LD_PRELOAD").contains("flushfails"))
+            QSKIP("needs the flushfails preload (see tests/CMakeLists.txt)");
+
+        QMap<QString, quint64> table;
+        quint64 total = 0;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString path = src + QLatin1Char('/') + files[i];
+            makeFolder(QFileInfo(path).path());
+            writeFile(path, sizes[i], char('a' + i % 20));
+            total += quint64(sizes[i]);
+            if (asSources)
+                table.insert(path, quint64(sizes[i]));
+        }
+        if (!asSources)
+            table.insert(src, total);
+        setSourceTable(app, table);
+
+        EventList expected;
+        QMap<QString, QString> errors;
+        quint64 counted = 0;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString name = QFileInfo(files[i]).fileName();
+            expected << copyProgress(progressPercent(counted, total), name);
+            const qint64 blocks = (sizes[i] + block - 1) / block;
+            for (qint64 k = 64; k <= blocks; k += 64)
+                expected << copyProgress(progressPercent(counted + quint64(k * block), total), name);
+            if (failing(files[i]))
+                errors.insert(src + QLatin1Char('/') + files[i],
+                              QStringLiteral("Could not write file: Input/output error"));
+            else
+                counted += quint64(sizes[i]);
+        }
+        expected << plainEvent(copyDone);
+
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        QCOMPARE(recorder.events, expected);
+        QCOMPARE(app.copyErrors(), errors);
+        const QString copied = asSources ? folder : folder + QStringLiteral("/src");
+        for (const QString &file : std::as_const(files)) {
+            const QString to = copied + QLatin1Char('/') + (asSources ? QFileInfo(file).fileName() : file);
+            if (failing(file))
+                QVERIFY2(!QFileInfo::exists(to), qPrintable(to));
+            else
+                QVERIFY2(contents(to) == contents(src + QLatin1Char('/') + file), qPrintable(to));
+        }
     }
 
     void copiesTree()

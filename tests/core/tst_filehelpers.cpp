@@ -1,10 +1,14 @@
 #include "filehelpers.h"
+#include "gatedfolder.h"
 #include "platform/finderinfo.h"
+#include "platform/handles.h"
 
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 // Resource forks live in a mirrored tree beside the test's folders, so the
@@ -33,6 +37,7 @@ private slots:
     void directorySizeCountsLinksAsLinks();
     void directorySizeSkipsUnreadableFolder();
     void directorySizeCountsSparseFileInFull();
+    void directorySizeWhereListingsGiveNoTypes();
 
     void removeDirectoryRemovesTree();
     void removeDirectoryNeverFollowsLinks();
@@ -186,6 +191,20 @@ void FileHelpersTest::directorySizeCountsSparseFileInFull()
     big.close();
     writeFile("tree/small", 5);
     QCOMPARE(directorySize(path("tree")), quint64(size) + 5);
+}
+
+void FileHelpersTest::directorySizeWhereListingsGiveNoTypes()
+{
+    // The FUSE folder lists its file without a type: only a look tells.
+    GatedFolder gated(4096 + 3);
+    REQUIRE_GATED_FOLDER(gated);
+    gated.open();
+    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(gated.path()), false);
+    Platform::FolderListing listing;
+    QVERIFY(folder && listing.read(folder.get()));
+    QCOMPARE(listing.size(), qsizetype(1));
+    QCOMPARE(int(listing.begin()->type), int(DT_UNKNOWN));
+    QCOMPARE(directorySize(gated.path()), quint64(4096 + 3));
 }
 
 void FileHelpersTest::removeDirectoryRemovesTree()

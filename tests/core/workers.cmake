@@ -24,8 +24,10 @@ tolva_add_qtest(tst_filecopythread
     FIXTURES copy_volume backup_volume exfat_volume
     ENVIRONMENT "TOLVA_COPY_VOLUME=${TOLVA_COPY_VOLUME}" "TOLVA_BACKUP_VOLUME=${TOLVA_BACKUP_VOLUME}"
                 "TOLVA_EXFAT_VOLUME=${TOLVA_EXFAT_VOLUME}" "${tsan_options}"
+                "LD_PRELOAD=$<TARGET_FILE:flushfails>"
     LABELS workers
     TIMEOUT 120)
+add_dependencies(tst_filecopythread flushfails)
 
 tolva_add_qtest(tst_sourcessizethread
     SOURCES tst_sourcessizethread.cpp workertesting.h
