@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QDir>
+#include <QScopeGuard>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,6 +64,8 @@ void FileDeleteThread::stop()
 void FileDeleteThread::run()
 {
     const RunEnd::Scope ending(runEnd);
+    // The events of files removed before a stop are posted all the same.
+    const auto postRest = qScopeGuard([this] { postTold(); });
     QString target = application.targetPath();
     if (!target.endsWith(QLatin1Char('/')))
         target += QLatin1Char('/');
@@ -81,28 +84,56 @@ void FileDeleteThread::run()
     }
     if (stopRequested)
         return;
+    postTold();
     QCoreApplication::postEvent(receiver.load(), new DeleteAdvanceEvent(100, QString()));
     QCoreApplication::postEvent(receiver.load(), new DeleteDoneEvent);
+}
+
+// Each file removed gets its event, in order, but the events go out a few
+// at a time: every event posted wakes the page's thread, and one wake-up
+// per small file made the whole run a sixth slower. None waits longer than
+// a few milliseconds, nor while the run waits at a closed gate or removes a
+// large file, which may take a while.
+namespace {
+constexpr qint64 longestWaitMs = 5;
+constexpr quint64 largeFile = quint64(1) << 20;
+} // namespace
+
+void FileDeleteThread::tell(QEvent *event)
+{
+    if (told.isEmpty())
+        toldFor.start();
+    told.append(event);
+    if (toldFor.hasExpired(longestWaitMs))
+        postTold();
+}
+
+void FileDeleteThread::postTold()
+{
+    QObject *const to = receiver.load();
+    for (QEvent *event : std::as_const(told))
+        QCoreApplication::postEvent(to, event);
+    told.clear();
 }
 
 // One removal under the gate: false when the run was stopped instead.
 bool FileDeleteThread::removeEntry(int folder, const char *name, const QString &path)
 {
     {
-        PauseGate::Step step(pauseMutex);
+        PauseGate::Step step(pauseMutex, [this] { postTold(); });
         if (stopRequested)
             return false;
         struct stat status;
         const quint64 size = Platform::statAt(folder, name, &status, false) ? quint64(status.st_size) : 0;
+        if (!told.isEmpty() && (size >= largeFile || toldFor.hasExpired(longestWaitMs)))
+            postTold();
         if (::unlinkat(folder, name, 0) == 0)
             bytesDeleted += size;
         else
             application.deleteErrors().append(path);
     }
     if (bytesTotal != 0)
-        QCoreApplication::postEvent(receiver.load(),
-                                    new DeleteAdvanceEvent(progressPercent(bytesDeleted, bytesTotal),
-                                                           path));
+        tell(new DeleteAdvanceEvent(progressPercent(bytesDeleted, bytesTotal), path));
     return true;
 }
 

@@ -3,6 +3,11 @@
 #include "pausegate.h"
 #include "workerthread.h"
 
+#include <QElapsedTimer>
+#include <QList>
+
+class QEvent;
+
 class BackupApplication;
 
 // Removes the old backup folders selected in the candidate table, file by
@@ -37,9 +42,14 @@ protected:
 
 private:
     bool removeEntry(int folder, const char *name, const QString &path);
+    void tell(QEvent *event);
+    void postTold();
     void deleteTree(int parent, const QByteArray &name, const QString &path, bool listed = false);
 
     quint64 bytesDeleted = 0;
     quint64 bytesTotal = 0;
     PauseGate pauseMutex;
+    // Progress events not posted yet, and since when the first of them waits.
+    QList<QEvent *> told;
+    QElapsedTimer toldFor;
 };

@@ -41,6 +41,16 @@ public:
     {
     public:
         explicit Step(PauseGate &gate) : gate(gate) { gate.mutex.lock(); }
+        // As above; when the gate is closed, beforeWaiting() runs first,
+        // still outside the gate.
+        template <typename BeforeWaiting>
+        Step(PauseGate &gate, BeforeWaiting beforeWaiting) : gate(gate)
+        {
+            if (!gate.mutex.tryLock()) {
+                beforeWaiting();
+                gate.mutex.lock();
+            }
+        }
         ~Step() { leave(); }
         Step(const Step &) = delete;
         Step &operator=(const Step &) = delete;

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -197,6 +198,58 @@ private slots:
         QVERIFY(!exists(old));
         QVERIFY(!exists(target + QStringLiteral("2003-05-02-Test-01")));
         QCOMPARE(QFileInfo(outside + QStringLiteral("/precious")).size(), qint64(50));
+    }
+
+    // Paused in the middle, the run has told its page every file it
+    // removed: none of their events is held back while it waits.
+    void pausedMidRunHasToldEveryRemoval_data()
+    {
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<int>("filesPerFolder");
+        QTest::newRow("one folder") << 1 << 4000;
+        QTest::newRow("80 folders") << 80 << 50;
+    }
+
+    void pausedMidRunHasToldEveryRemoval()
+    {
+        QFETCH(int, folders);
+        QFETCH(int, filesPerFolder);
+        const QString old = target + QStringLiteral("2003-05-01-Test-01");
+        QStringList files;
+        for (int f = 0; f < folders; ++f) {
+            const QString folder = old + QStringLiteral("/d%1").arg(f, 2, 10, QLatin1Char('0'));
+            makeFolder(folder);
+            for (int i = 0; i < filesPerFolder; ++i) {
+                files << folder + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0'));
+                writeFile(files.last(), 10);
+            }
+        }
+        setCandidates({{QStringLiteral("2003-05-01-Test-01"),
+                        DeleteCandidate{true, true, quint64(files.size()) * 10}}});
+
+        EventRecorder recorder;
+        FileDeleteThread deletion;
+        recorder.onEvent = [&](const RecordedEvent &) {
+            if (recorder.events.size() == 1)
+                deletion.pause();
+        };
+        deletion.startFor(&recorder);
+        QTRY_VERIFY(!recorder.events.isEmpty());
+        QTest::qWait(200); // whatever was posted arrives
+        const qsizetype removed = std::count_if(files.cbegin(), files.cend(),
+                                                [](const QString &file) { return !exists(file); });
+        QVERIFY2(removed < files.size(), "the run ended before the pause");
+        QCOMPARE(recorder.count(deleted), 0);
+        QCOMPARE(recorder.events.size(), removed);
+        for (qsizetype i = 0; i < removed; ++i)
+            QCOMPARE(recorder.events.at(i).fileName, files.at(i));
+
+        deletion.resume();
+        QTRY_COMPARE(recorder.count(deleted), 1);
+        deletion.wait();
+        QCOMPARE(recorder.events.size(), files.size() + 2);
+        QVERIFY(!exists(old));
+        QCOMPARE(app.deleteErrors(), QStringList());
     }
 
     void pausedRun_data()
