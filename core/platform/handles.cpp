@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -100,14 +102,13 @@ bool FolderListing::read(int folder)
     const Handle own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!own)
         return false;
-    // The records as the system writes them, one large step after another;
-    // a folder of a few hundred entries takes one call.
-    constexpr qsizetype step = 64 * 1024;
-    qsizetype used = 0;
+    // The records as the system writes them, one large step after another
+    // into a buffer that each thread keeps for this; the listing keeps a
+    // copy of what it got. A folder of a few hundred entries takes one call.
+    constexpr size_t step = 64 * 1024;
+    thread_local const std::unique_ptr<char[]> buffer(new char[step]);
     for (;;) {
-        if (records.size() - used < step)
-            records.resize(used + step);
-        const ssize_t got = ::getdents64(own.get(), records.data() + used, size_t(step));
+        const ssize_t got = ::getdents64(own.get(), buffer.get(), step);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -118,20 +119,22 @@ bool FolderListing::read(int folder)
         }
         if (got == 0)
             break;
-        used += got;
+        records.append(buffer.get(), qsizetype(got));
     }
-    records.truncate(used);
-    records.squeeze(); // a listing held through a walk keeps no empty step
+    const qsizetype used = records.size();
 
-    // The buffer no longer moves: the entries point into it.
+    // The buffer no longer moves: the entries point into it. Records are
+    // read field by field, whatever the copy's alignment.
     const char *const start = records.constData();
     for (qsizetype at = 0; at < used;) {
-        const auto *record = reinterpret_cast<const struct dirent64 *>(start + at);
-        at += record->d_reclen;
-        const char *name = record->d_name;
+        const char *const record = start + at;
+        unsigned short length;
+        std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+        at += length;
+        const char *const name = record + offsetof(struct dirent64, d_name);
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
-        entries.append({name, record->d_type});
+        entries.append({name, static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)])});
     }
     return true;
 }
