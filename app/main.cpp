@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     Q_UNUSED(translated)
     // Qt's own texts first: the translator installed last is asked first, so
     // the program's file has the last word on texts both know.
-    if (loadToolkitTranslation(toolkitTranslator, QLocale::system().name(), resources))
+    if (loadToolkitTranslation(toolkitTranslator, translator, QLocale::system().name()))
         application->installTranslator(&toolkitTranslator);
     application->installTranslator(&translator);
 

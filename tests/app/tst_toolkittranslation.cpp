@@ -37,8 +37,11 @@ void ToolkitTranslationTest::fileDialogSpeaksTheProgramsLanguage()
     QFETCH(QString, locale);
     QFETCH(bool, loaded);
     QFETCH(QString, lookIn);
+    QTranslator program;
+    const bool programSpeaks = program.load(QLatin1String("tolvaQTbackup_") + locale, QStringLiteral(TOLVA_RESOURCES));
+    Q_UNUSED(programSpeaks)
     QTranslator translator;
-    QCOMPARE(loadToolkitTranslation(translator, locale, QStringLiteral(TOLVA_RESOURCES)), loaded);
+    QCOMPARE(loadToolkitTranslation(translator, program, locale), loaded);
     if (loaded)
         QVERIFY(QCoreApplication::installTranslator(&translator));
 
