@@ -3,14 +3,30 @@
 #include "tolvastyle.h"
 #include "toolkittranslation.h"
 
+#include <QIcon>
 #include <QLocale>
 #include <QTranslator>
 
+#include <vector>
+
 int main(int argc, char **argv)
 {
+    // X11 takes a window's instance name from argv[0], which is "AppRun" when
+    // the bundle starts the program; Qt sees a copy under the program's name.
+    char programName[] = "tolvabackup";
+    std::vector<char *> arguments(argv, argv + argc + 1);
+    if (argc > 0)
+        arguments[0] = programName;
+
     QTranslator translator;
     QTranslator toolkitTranslator;
-    auto *application = new BackupApplication(argc, argv);
+    auto *application = new BackupApplication(argc, arguments.data());
+    // The window class and the desktop entry that task bars match it with.
+    QGuiApplication::setApplicationName(QLatin1String(programName));
+    QGuiApplication::setDesktopFileName(QLatin1String(programName));
+    // The bundle's icon, the one its desktop entry names.
+    QGuiApplication::setWindowIcon(
+        QIcon(QCoreApplication::applicationDirPath() + QLatin1String("/../../tolvabackup.png")));
     QApplication::setStyle(new tolvastyle);
     installScreens(*application);
     // Without a file for the locale every text stays as written.

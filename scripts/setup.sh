@@ -16,7 +16,7 @@ PACKAGES="build-essential cmake pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
     libudev-dev umockdev libumockdev-dev
     libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev x11proto-dev
-    xvfb xauth xdotool x11-utils desktop-file-utils
+    xvfb xauth xdotool x11-utils openbox desktop-file-utils
     rsync e2fsprogs util-linux mount fonts-dejavu-core fuse3 libfuse3-dev exfat-fuse exfatprogs"
 
 install_packages() {

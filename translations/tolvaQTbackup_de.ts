@@ -231,7 +231,7 @@ Each time you need to backup files, press Ctrl + s from your desktop or click To
 &lt;br&gt;
 Klicken Sie auf Beenden, um Tolva Backup zu schließen.&lt;br&gt;
 &lt;br&gt;
-Wann immer Sie Dateien sichern möchten, drücken Sie auf dem Desktop Strg + s oder klicken Sie auf das Tolva-Symbol auf dem Desktop.</translation>
+Wann immer Sie Dateien sichern möchten, drücken Sie auf dem Desktop Strg + s oder klicken Sie auf das Tolva-Symbol auf dem Desktop.</translation>
     </message>
 </context>
 <context>
@@ -256,7 +256,7 @@ Klicken Sie auf Bericht anzeigen, um die Liste der Fehler zu sehen.&lt;/b&gt;&lt
 &lt;br&gt;
 Klicken Sie auf Beenden, um Tolva Backup zu schließen.&lt;br&gt;
 &lt;br&gt;
-Wann immer Sie Dateien sichern möchten, drücken Sie auf dem Desktop Strg + s oder klicken Sie auf das Tolva-Symbol auf dem Desktop.</translation>
+Wann immer Sie Dateien sichern möchten, drücken Sie auf dem Desktop Strg + s oder klicken Sie auf das Tolva-Symbol auf dem Desktop.</translation>
     </message>
     <message>
         <source>Check report</source>

@@ -231,7 +231,7 @@ Each time you need to backup files, press Ctrl + s from your desktop or click To
 &lt;br&gt;
 Cliquez sur Quitter pour fermer Tolva Backup.&lt;br&gt;
 &lt;br&gt;
-Chaque fois que vous voulez sauvegarder des fichiers, appuyez sur Ctrl + s depuis votre bureau ou cliquez sur l’icône Tolva du bureau.</translation>
+Chaque fois que vous voulez sauvegarder des fichiers, appuyez sur Ctrl + s depuis votre bureau ou cliquez sur l’icône Tolva du bureau.</translation>
     </message>
 </context>
 <context>
@@ -256,7 +256,7 @@ Cliquez sur Voir le rapport pour afficher la liste des erreurs.&lt;/b&gt;&lt;br&
 &lt;br&gt;
 Cliquez sur Quitter pour fermer Tolva Backup.&lt;br&gt;
 &lt;br&gt;
-Chaque fois que vous voulez sauvegarder des fichiers, appuyez sur Ctrl + s depuis votre bureau ou cliquez sur l’icône Tolva du bureau.</translation>
+Chaque fois que vous voulez sauvegarder des fichiers, appuyez sur Ctrl + s depuis votre bureau ou cliquez sur l’icône Tolva du bureau.</translation>
     </message>
     <message>
         <source>Check report</source>

@@ -9,6 +9,8 @@ targetFullNewDriveForm::targetFullNewDriveForm(QWidget *parent, const char *name
     if (!name)
         setObjectName(QStringLiteral("targetFullNewDriveForm"));
     setScreenFont();
+    // No button of this page takes the keyboard, and no key presses one.
+    ignoreReturnKey();
     setupUi(this);
     finishScreen(QSize(490, 400));
     init();

@@ -263,7 +263,13 @@ void tolvadialog::keyPressEvent(QKeyEvent *e)
     }
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         && !(e->modifiers() & ~Qt::KeypadModifier)) {
-        if (QPushButton *button = visibleDefaultButton()) {
+        if (!returnPressesButtons)
+            return;
+        // The button the user moved to with Tab is the one Return means.
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        if (!focused || !focused->isVisibleTo(this) || !focused->isEnabled())
+            focused = nullptr;
+        if (QPushButton *button = focused ? focused : visibleDefaultButton()) {
             button->click();
             return;
         }
@@ -300,6 +306,15 @@ void tolvadialog::closeEvent(QCloseEvent *e)
 void tolvadialog::setAlert(const bool a)
 {
     alert = a;
+    // X11 window managers keep a box above its page only when it is a dialog
+    // window, the only kind for which Qt names the page it belongs to.
+    const Qt::WindowFlags kind = a ? Qt::Dialog : Qt::Window;
+    if (windowType() != kind) {
+        const bool shown = isVisible();
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | kind);
+        if (shown)
+            show();
+    }
     setWindowModality(a ? Qt::ApplicationModal : Qt::NonModal);
 }
 

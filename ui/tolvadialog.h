@@ -47,6 +47,9 @@ protected:
     // the children exist, the final size and a fresh polish afterwards.
     void setScreenFont();
     void finishScreen(const QSize &size);
+    // A screen on which Return presses nothing, neither the focused nor the
+    // default button.
+    void ignoreReturnKey() { returnPressesButtons = false; }
 
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -72,6 +75,7 @@ private:
     QPoint lastMousePos;
     bool dragging = false;
     bool alert = false;
+    bool returnPressesButtons = true;
     int result = 0;
     QEventLoop *loop = nullptr; // the loop of a running exec()
 

@@ -297,6 +297,16 @@ QRect tolvastyle::subElementRect(SubElement element, const QStyleOption *opt, co
     return QProxyStyle::subElementRect(element, opt, w);
 }
 
+void tolvastyle::drawFocusMark(QPainter *p, const QRect &button)
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setPen(QPen(buttonTextColor, 1, Qt::DotLine));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(button.adjusted(5, 4, -6, -5));
+    p->restore();
+}
+
 void tolvastyle::drawControl(ControlElement element, const QStyleOption *opt, QPainter *p,
                              const QWidget *w) const
 {
@@ -312,6 +322,10 @@ void tolvastyle::drawControl(ControlElement element, const QStyleOption *opt, QP
             drawPrimitive(PE_PanelButtonCommand, &option, p, w);
             // Qt draws a push button's label as part of the same element.
             drawControl(CE_PushButtonLabel, &option, p, w);
+            // Only once the user moves with the keyboard: Return presses the
+            // focused button, so he must see which one that is.
+            if ((option.state & State_HasFocus) && (option.state & State_KeyboardFocusChange))
+                drawFocusMark(p, option.rect);
         }
         return;
     case CE_PushButtonBevel:

@@ -6,8 +6,9 @@
 #include <QProxyStyle>
 
 // The program's widget style: push buttons, frames and progress bars drawn
-// from the skin images, dark blue button texts, and no focus rectangles,
-// panel outlines or default-button indicators. Everything else is Fusion's.
+// from the skin images, dark blue button texts, a focus mark only on a push
+// button reached with the keyboard, no panel outlines or default-button
+// indicators. Everything else is Fusion's.
 class tolvastyle : public QProxyStyle
 {
 public:
@@ -41,6 +42,8 @@ protected:
 private:
     void skinFrame(QWidget *frame) const;
     void shapeButton(QWidget *button) const;
+    // A dotted outline inside a push button that has the keyboard focus.
+    static void drawFocusMark(QPainter *p, const QRect &button);
 
     // A set of nine in the order top-left, bottom-right, top-right,
     // bottom-left, top, left, right, bottom, gradient.

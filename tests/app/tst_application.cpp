@@ -217,6 +217,119 @@ QString frenchNamePart()
     return french.translate("QObject", "-MyBackup-", "This is the default backup folder name. Keep the '-'.");
 }
 
+// The test's own look at the X server, as a window manager and a task bar
+// read the program's windows.
+class XLook
+{
+public:
+    XLook() : connection(xcb_connect(nullptr, nullptr))
+    {
+        root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    }
+    ~XLook() { xcb_disconnect(connection); }
+    XLook(const XLook &) = delete;
+    XLook &operator=(const XLook &) = delete;
+
+    xcb_window_t rootWindow() const { return root; }
+
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    }
+
+    // A property's bytes; null when the window has none of that name.
+    QByteArray property(xcb_window_t window, const char *name)
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 22),
+            nullptr);
+        QByteArray bytes;
+        if (reply && reply->type != XCB_ATOM_NONE) {
+            bytes = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        }
+        free(reply);
+        return bytes;
+    }
+
+    // A property of 32-bit values (windows, atoms, cardinals).
+    QList<quint32> values(xcb_window_t window, const char *name)
+    {
+        const QByteArray bytes = property(window, name);
+        QList<quint32> found(bytes.size() / 4);
+        memcpy(found.data(), bytes.constData(), size_t(found.size()) * 4);
+        return found;
+    }
+
+    // A window manager handles its requests in order: once it has answered
+    // a frame-extents request, it has handled everything sent before.
+    bool windowManagerCaughtUp()
+    {
+        const xcb_window_t probe = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = probe;
+        message.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(connection, 0, root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&message));
+        xcb_flush(connection);
+        const bool answered = QTest::qWaitFor([&] { return !property(probe, "_NET_FRAME_EXTENTS").isNull(); }, 10000);
+        xcb_destroy_window(connection, probe);
+        xcb_flush(connection);
+        return answered;
+    }
+
+private:
+    xcb_connection_t *connection;
+    xcb_window_t root;
+};
+
+// Openbox on the test's display, until it goes out of scope.
+class Openbox
+{
+public:
+    bool start(const QString &home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The umockdev preload has nothing to give a window manager.
+        for (const char *name : {"LD_PRELOAD", "UMOCKDEV_DIR"})
+            environment.remove(QLatin1String(name));
+        environment.insert(QStringLiteral("HOME"), home);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!process.waitForStarted(5000))
+            return false;
+        // It manages the screen once its check window names it.
+        XLook look;
+        return QTest::qWaitFor([&] {
+            const QList<quint32> check = look.values(look.rootWindow(), "_NET_SUPPORTING_WM_CHECK");
+            return process.state() == QProcess::Running && check.size() == 1
+                && look.property(check.first(), "_NET_WM_NAME") == "Openbox";
+        }, 15000);
+    }
+    ~Openbox()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.terminate();
+            if (!process.waitForFinished(5000))
+                process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess process;
+};
+
 } // namespace
 
 class ApplicationTest : public QObject
@@ -236,12 +349,14 @@ private slots:
     void fullDiskByMouse();
     void frenchUnderAFrenchLocale();
     void launcherOpensTheProgram();
+    void windowManagerSeesTheProgram();
 
 private:
     // The program speaks as written unless the test gives it a locale; an
     // empty value in extra unsets that variable.
     void start(const QProcessEnvironment &extra = {});
     QString backupByMouse(const QString &namePart);
+    bool emptyVolume() const;
     QSettings settings() const
     {
         return QSettings(config.filePath(QStringLiteral("Tolva/TolvaBackup.conf")),
@@ -269,6 +384,8 @@ void ApplicationTest::init()
         QDir(fresh->path()).removeRecursively();
         QDir().mkpath(fresh->path());
     }
+    // Every test starts from an empty disk, whatever an earlier run left.
+    QVERIFY(emptyVolume());
 }
 
 void ApplicationTest::cleanup()
@@ -277,6 +394,21 @@ void ApplicationTest::cleanup()
         program.kill();
         program.waitForFinished(5000);
     }
+    QVERIFY(emptyVolume());
+}
+
+bool ApplicationTest::emptyVolume() const
+{
+    const QDir target(volume.mountPoint);
+    // Backups hold names that are not UTF-8, which QDir cannot remove.
+    for (const QString &entry : target.entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("lost+found")
+            && QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), target.filePath(entry)}) != 0)
+            return false;
+    }
+    return target.entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+           == QStringList{QStringLiteral("lost+found")}
+        || target.isEmpty(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 void ApplicationTest::start(const QProcessEnvironment &extra)
@@ -319,7 +451,16 @@ void ApplicationTest::cancelledStartEndsWithZero()
 // its sources; returns the backup folder's name.
 QString ApplicationTest::backupByMouse(const QString &namePart)
 {
-    const QStringList before = QDir(volume.mountPoint).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    // Numbered per day and name part: one more than today's highest.
+    const QString today = QDate::currentDate().toString(Qt::ISODate) + namePart;
+    const QRegularExpression todays(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(today) + QLatin1String("(\\d{2})")));
+    int highest = 0;
+    for (const QString &name : QDir(volume.mountPoint).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QRegularExpressionMatch match = todays.match(name);
+        if (match.hasMatch())
+            highest = qMax(highest, match.captured(1).toInt());
+    }
     const auto main = waitForWindow(pageSize);
     if (main.first.isEmpty()) {
         qWarning("the main page did not show");
@@ -327,8 +468,7 @@ QString ApplicationTest::backupByMouse(const QString &namePart)
     }
     clickAt(main.second, 350 + 50, 165 + 12); // OK
 
-    const QString made = QStringLiteral("%1%2%3").arg(QDate::currentDate().toString(Qt::ISODate), namePart).arg(
-        before.filter(namePart).size() + 1, 2, 10, QLatin1Char('0'));
+    const QString made = today + QStringLiteral("%1").arg(highest + 1, 2, 10, QLatin1Char('0'));
     const QString folder = volume.mountPoint + QLatin1Char('/') + made;
     // The success page replaces the copy page once the copy has ended.
     QElapsedTimer clock;
@@ -469,11 +609,6 @@ void ApplicationTest::fullDiskByMouse()
     constexpr qint64 MiB = 1 << 20;
     ExternalDisk disk(volume.device);
     QDir target(volume.mountPoint);
-    // Earlier backups hold names that are not UTF-8, which QDir cannot remove.
-    for (const QString &entry : target.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (entry != QLatin1String("lost+found"))
-            QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), target.filePath(entry)}), 0);
-    }
     const QString oldest = target.filePath(QStringLiteral("2020-01-01-MyBackup-01"));
     const QString newer = target.filePath(QStringLiteral("2020-06-01-MyBackup-01"));
     QVERIFY(writeFile(oldest + QLatin1String("/Documents/old.bin"), 5 * MiB, Fill::Data));
@@ -602,6 +737,74 @@ void ApplicationTest::launcherOpensTheProgram()
 
     ::kill(pid_t(launcher.processId()), SIGTERM);
     QVERIFY(launcher.waitForFinished(5000));
+}
+
+// Under a window manager: the task bar finds the program's class and icon,
+// and the Quit question belongs to its page, above it even after the page
+// is clicked, and as frameless as without a manager.
+void ApplicationTest::windowManagerSeesTheProgram()
+{
+    ExternalDisk disk(volume.device);
+    {
+        QSettings stored = settings();
+        stored.setValue(QLatin1String(TolvaSettings::targetPathKey), volume.mountPoint + QLatin1Char('/'));
+    }
+    Openbox openbox;
+    QVERIFY2(openbox.start(home.path()), "openbox did not take the screen");
+    XLook look;
+    start();
+    const auto main = waitForWindow(pageSize);
+    QVERIFY2(!main.first.isEmpty(), "the main page did not show");
+    const xcb_window_t page = main.first.toUInt();
+    QTRY_COMPARE(xdotool({QStringLiteral("getwindowfocus")}), main.first);
+
+    // The class and the icon of every window, box or page, are the program's.
+    const auto checkNames = [&look](xcb_window_t window) {
+        QCOMPARE(look.property(window, "WM_CLASS"), QByteArray("tolvabackup\0tolvabackup\0", 24));
+        const QList<quint32> icon = look.values(window, "_NET_WM_ICON");
+        QVERIFY2(icon.size() > 2, "no icon");
+        QVERIFY(icon[0] >= 16 && icon[1] >= 16);
+        QVERIFY(quint64(icon.size()) >= 2 + quint64(icon[0]) * icon[1]);
+    };
+    checkNames(page);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(look.property(page, "WM_TRANSIENT_FOR").isNull());
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    const auto question = waitForWindow(boxSize);
+    QVERIFY2(!question.first.isEmpty(), "Ctrl+Q asked nothing");
+    const xcb_window_t box = question.first.toUInt();
+    checkNames(box);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(look.values(box, "WM_TRANSIENT_FOR"), QList<quint32>{page});
+    // No frame: the decorations field of the Motif hints is set and empty.
+    const QList<quint32> motif = look.values(box, "_MOTIF_WM_HINTS");
+    QVERIFY(motif.size() >= 3);
+    QVERIFY(motif[0] & 2);
+    QCOMPARE(motif[2], 0u);
+    QCOMPARE(question.second.size(), boxSize);
+
+    const auto boxAbovePage = [&look, page, box] {
+        const QList<quint32> stacking = look.values(look.rootWindow(), "_NET_CLIENT_LIST_STACKING");
+        return stacking.contains(page) && stacking.indexOf(box) > stacking.indexOf(page);
+    };
+    QVERIFY(boxAbovePage());
+    // A click on the page beside the box, as a user tries to get at it.
+    clickAt(main.second, 30, 370);
+    QVERIFY(look.windowManagerCaughtUp());
+    QVERIFY2(boxAbovePage(), "the page came above its box after a click");
+    // A request to raise the page, as a task bar sends it: a box that is
+    // not the page's own stays behind.
+    xdotool({QStringLiteral("windowraise"), main.first});
+    QVERIFY(look.windowManagerCaughtUp());
+    QVERIFY2(boxAbovePage(), "the page came above its box when raised");
+    QVERIFY(!shownWindows(boxSize).isEmpty());
+
+    clickAt(question.second, 30 + 82 + 40, 35 + 100 + 12); // Yes
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(ApplicationTest)

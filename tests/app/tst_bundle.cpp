@@ -155,6 +155,8 @@ void BundleTest::desktopEntryNamesTheInstalledBundle()
              QDir(bundle()).filePath(QStringLiteral("AppRun")));
     QCOMPARE(desktopValue(entry, QStringLiteral("Icon")),
              QDir(bundle()).filePath(QStringLiteral("tolvabackup.png")));
+    // Task bars match the program's windows to the entry by their class.
+    QCOMPARE(desktopValue(entry, QStringLiteral("StartupWMClass")), QStringLiteral("tolvabackup"));
 }
 
 // The entry written for folders whose names need the Exec escapes.

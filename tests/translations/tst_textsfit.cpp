@@ -27,6 +27,9 @@
 #include <QRegularExpression>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTranslator>
 
 #include <functional>
@@ -134,6 +137,36 @@ QString overflow(const QWidget *widget)
         .arg(room.height());
 }
 
+// The lines of a word-wrapped label's text as the label lays it out, in
+// the plain text's positions: (start, length) per line.
+QList<QPair<int, int>> labelLines(const QLabel *label, QString *plain)
+{
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    QTextOption wrapping = document.defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(wrapping);
+    if (Qt::mightBeRichText(label->text()))
+        document.setHtml(label->text());
+    else
+        document.setPlainText(label->text());
+    document.setTextWidth(label->contentsRect().width());
+    // Asking for its size lays the document out.
+    if (document.size().isEmpty())
+        return {};
+    *plain = document.toPlainText();
+    QList<QPair<int, int>> lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.append({block.position() + line.textStart(), line.textLength()});
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 class TextsFitTest : public QObject
@@ -151,6 +184,8 @@ private slots:
     void messagesFit();
     void defaultBackupNameFits_data();
     void defaultBackupNameFits();
+    void hotKeyStaysOnOneLine_data();
+    void hotKeyStaysOnOneLine();
 
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
@@ -348,6 +383,52 @@ void TextsFitTest::defaultBackupNameFits()
     QVERIFY2(name->text().contains(app().backupFolderName()), qPrintable(name->text()));
     const QString why = overflow(name);
     QVERIFY2(why.isEmpty(), qPrintable(name->text() + QLatin1String(": ") + why));
+}
+
+void TextsFitTest::hotKeyStaysOnOneLine_data()
+{
+    addLanguageColumn();
+    QTest::addColumn<QString>("screen");
+    for (const char *screen : {"completeSuccessForm", "completeWithErrorsForm"}) {
+        QTest::newRow(qPrintable(QLatin1String("as written: ") + QLatin1String(screen)))
+            << QString() << QString::fromLatin1(screen);
+        for (const QString &locale : std::as_const(locales)) {
+            QTest::newRow(qPrintable(locale + QLatin1String(": ") + QLatin1String(screen)))
+                << locale << QString::fromLatin1(screen);
+        }
+    }
+}
+
+// "Ctrl + s" broken across two lines reads as two instructions.
+void TextsFitTest::hotKeyStaysOnOneLine()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, screen);
+    if (!locale.isEmpty())
+        QVERIFY(speak(locale));
+    const std::unique_ptr<QWidget> shown = screens().at(screen)();
+    shown->show();
+    const auto *label = shown->findChild<QLabel *>(QStringLiteral("completeWithErrorsTextLabel"));
+    QVERIFY(label);
+
+    QString plain;
+    const QList<QPair<int, int>> lines = labelLines(label, &plain);
+    // A modifier's name, its "+" and the key, with plain or non-breaking blanks.
+    static const QRegularExpression hotKey(QStringLiteral("\\w+[ \\x{a0}]*\\+[ \\x{a0}]*\\w\\b"));
+    const QRegularExpressionMatch found = hotKey.match(plain);
+    QVERIFY2(found.hasMatch(), qPrintable(plain));
+    const auto lineOf = [&lines](int position) {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (position >= lines[i].first && position < lines[i].first + lines[i].second)
+                return i;
+        }
+        return -1;
+    };
+    const int first = lineOf(int(found.capturedStart()));
+    QVERIFY(first >= 0);
+    QVERIFY2(first == lineOf(int(found.capturedEnd()) - 1),
+             qPrintable(QStringLiteral("\"%1\" breaks after \"%2\"")
+                            .arg(found.captured(), plain.mid(lines[first].first, lines[first].second))));
 }
 
 TOLVA_UI_TEST_MAIN(TextsFitTest)

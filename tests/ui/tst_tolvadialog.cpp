@@ -1,4 +1,12 @@
+#include "alertform.h"
+#include "completesuccessform.h"
+#include "completewitherrorsform.h"
+#include "customizeform.h"
 #include "embeddedimages.h"
+#include "mainform.h"
+#include "nodriveform.h"
+#include "targetfulldeleteform.h"
+#include "targetfullnewdriveform.h"
 #include "tolvadialog.h"
 #include "uitestmain.h"
 
@@ -6,9 +14,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -41,6 +53,27 @@ void moveMouse(QWidget &w, QPoint global, Qt::KeyboardModifiers modifiers = {})
     QTest::mouseEvent(QTest::MouseMove, &w, Qt::NoButton, modifiers, global - w.pos());
 }
 
+// The screens whose buttons the keyboard reaches, by name.
+const std::map<QString, std::function<std::unique_ptr<tolvadialog>()>> &keyScreens()
+{
+    static const std::map<QString, std::function<std::unique_ptr<tolvadialog>()>> all = {
+        {QStringLiteral("question"),
+         [] {
+             auto box = std::make_unique<alertForm>();
+             box->setAlert(QStringLiteral("Are you sure you want to cancel?"), 1);
+             return std::unique_ptr<tolvadialog>(std::move(box));
+         }},
+        {QStringLiteral("no drive"), [] { return std::unique_ptr<tolvadialog>(new nodriveForm); }},
+        {QStringLiteral("main"), [] { return std::unique_ptr<tolvadialog>(new mainForm); }},
+        {QStringLiteral("customize"), [] { return std::unique_ptr<tolvadialog>(new customizeForm); }},
+        {QStringLiteral("success"), [] { return std::unique_ptr<tolvadialog>(new completeSuccessForm); }},
+        {QStringLiteral("errors"), [] { return std::unique_ptr<tolvadialog>(new completeWithErrorsForm); }},
+        {QStringLiteral("proposal"), [] { return std::unique_ptr<tolvadialog>(new targetFullDeleteForm); }},
+        {QStringLiteral("more room"), [] { return std::unique_ptr<tolvadialog>(new targetFullNewDriveForm); }},
+    };
+    return all;
+}
+
 } // namespace
 
 class TolvaDialogTest : public QObject
@@ -66,6 +99,8 @@ private slots:
     void execResults_data();
     void execResults();
     void escapeOnPageDoesNothing();
+    void returnPressesFocusedElseDefault_data();
+    void returnPressesFocusedElseDefault();
     void destroyedBoxReactivatesPage();
     // Runs last: it ends every running loop of the application.
     void execEndedFromOutsideReturnsZero();
@@ -463,6 +498,76 @@ void TolvaDialogTest::escapeOnPageDoesNothing()
     QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     QApplication::sendEvent(page.get(), &other);
     QVERIFY(!other.isAccepted());
+}
+
+void TolvaDialogTest::returnPressesFocusedElseDefault_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("tabTo"); // empty: the focus as the screen opens
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // empty: none
+
+    const int ret = Qt::Key_Return;
+    QTest::newRow("question: default") << "question" << "" << ret << "noPushButton";
+    QTest::newRow("question: Tab to Yes") << "question" << "yesPushButton" << ret << "yesPushButton";
+    QTest::newRow("question: Tab to Yes, Enter")
+        << "question" << "yesPushButton" << int(Qt::Key_Enter) << "yesPushButton";
+    QTest::newRow("no drive: Tab to Cancel") << "no drive" << "cancelPushButton" << ret << "cancelPushButton";
+    QTest::newRow("main: no focus") << "main" << "" << ret << "backupNowPushButton";
+    QTest::newRow("customize: default") << "customize" << "" << ret << "backupNowPushButton";
+    QTest::newRow("customize: Tab to Add...") << "customize" << "addFilePushButton" << ret << "addFilePushButton";
+    QTest::newRow("customize: Tab to Change...")
+        << "customize" << "changeTargetPushButton" << ret << "changeTargetPushButton";
+    QTest::newRow("customize: in the name field")
+        << "customize" << "targetFolderNameLineEdit" << ret << "backupNowPushButton";
+    QTest::newRow("success: default") << "success" << "" << ret << "quitPushButton";
+    QTest::newRow("errors: Tab to Check report")
+        << "errors" << "checkReportPushButton" << ret << "checkReportPushButton";
+    QTest::newRow("proposal: Tab to Customize")
+        << "proposal" << "customizePushButton" << ret << "customizePushButton";
+    QTest::newRow("more room: Return") << "more room" << "" << ret << "";
+    QTest::newRow("more room: Enter") << "more room" << "" << int(Qt::Key_Enter) << "";
+    QTest::newRow("more room: Escape") << "more room" << "" << int(Qt::Key_Escape) << "";
+}
+
+void TolvaDialogTest::returnPressesFocusedElseDefault()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, tabTo);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+
+    const std::unique_ptr<tolvadialog> shown = keyScreens().at(screen)();
+    // Only which button the key presses counts here, not what it then does.
+    std::map<QString, std::unique_ptr<QSignalSpy>> clicks;
+    const QList<QPushButton *> buttons = shown->findChildren<QPushButton *>();
+    for (QPushButton *button : buttons) {
+        QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+        clicks[button->objectName()] = std::make_unique<QSignalSpy>(button, &QPushButton::clicked);
+    }
+    if (!pressed.isEmpty())
+        QVERIFY(clicks.count(pressed) == 1);
+    shown->show();
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+
+    if (!tabTo.isEmpty()) {
+        auto *target = shown->findChild<QWidget *>(tabTo);
+        QVERIFY(target);
+        for (int tab = 0; tab < 20 && QApplication::focusWidget() != target; ++tab)
+            QTest::keyClick(shown->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), target);
+    }
+    const auto modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(shown->windowHandle(), Qt::Key(key), modifiers);
+
+    QStringList seen;
+    for (const auto &spy : clicks) {
+        for (int i = 0; i < spy.second->count(); ++i)
+            seen << spy.first;
+    }
+    QCOMPARE(seen, pressed.isEmpty() ? QStringList() : QStringList{pressed});
+    QVERIFY(shown->isVisible());
 }
 
 void TolvaDialogTest::destroyedBoxReactivatesPage()

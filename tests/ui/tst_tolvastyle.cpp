@@ -124,6 +124,7 @@ private slots:
     void hoverFollowsMouseThroughRepaint();
     void buttonPaletteAndShape();
     void noFocusRectangle();
+    void keyboardFocusIsMarked();
     void frameShowsOnlyItsSkin();
     void skinFollowsLaterSize();
     void onlyExactClassesAreSkinned();
@@ -295,6 +296,53 @@ void TolvaStyleTest::noFocusRectangle()
     QApplication::style()->drawPrimitive(QStyle::PE_FrameDefaultButton, &option, &painter, button);
     painter.end();
     QCOMPARE(canvas, blank);
+}
+
+// Once the user moves with Tab, the focused push button, and it alone,
+// shows a dotted outline in the button text's colour inside its face.
+void TolvaStyleTest::keyboardFocusIsMarked()
+{
+    auto *other = new QPushButton(page.get());
+    other->setGeometry(300, 300, 80, 24);
+    button->setText(QStringLiteral("OK"));
+    other->setText(QStringLiteral("No"));
+    page->show();
+    page->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    const QImage atRest = grabbed(button);
+    button->setFocus();
+    QTRY_VERIFY(button->hasFocus());
+    const QImage otherAtRest = grabbed(other);
+
+    QTest::keyClick(page->windowHandle(), Qt::Key_Tab);
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(grabbed(button), atRest);
+    const QImage marked = grabbed(other);
+    QVERIFY(marked != otherAtRest);
+    // Five pixels in from the sides, four from the top and the bottom.
+    const QRect outline = other->rect().adjusted(5, 4, -5, -4);
+    int inMarkColour = 0;
+    for (int y = 0; y < marked.height(); ++y) {
+        for (int x = 0; x < marked.width(); ++x) {
+            if (marked.pixel(x, y) == otherAtRest.pixel(x, y))
+                continue;
+            const bool onOutline = (x == outline.left() || x == outline.right()
+                                    || y == outline.top() || y == outline.bottom())
+                && outline.contains(x, y);
+            QVERIFY2(onOutline, qPrintable(QStringLiteral("(%1, %2) changed").arg(x).arg(y)));
+            if ((marked.pixel(x, y) & 0xffffff) == (tolvastyle::buttonTextColor.rgb() & 0xffffff))
+                ++inMarkColour;
+        }
+    }
+    QVERIFY(inMarkColour > 20);
+
+    // Back with Tab: the mark moves along.
+    QTest::keyClick(page->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(button->hasFocus());
+    QCOMPARE(grabbed(other), otherAtRest);
+    QVERIFY(grabbed(button) != atRest);
 }
 
 void TolvaStyleTest::frameShowsOnlyItsSkin()
