@@ -1,4 +1,5 @@
 #include "backupapplication.h"
+#include "platform/endsignals.h"
 #include "startup.h"
 #include "tolvastyle.h"
 #include "toolkittranslation.h"
@@ -11,6 +12,9 @@ int main(int argc, char **argv)
     QTranslator translator;
     QTranslator toolkitTranslator;
     auto *application = new BackupApplication(argc, argv);
+    // Logout and shutdown end the program as a confirmed Quit does, also
+    // during start-up: before the splash starts the first worker.
+    onEndSignals(application, [application] { application->endProgram(); });
     QApplication::setStyle(new tolvastyle);
     installScreens(*application);
     // Without a file for the locale every text stays as written.

@@ -1,12 +1,13 @@
 // The real program, started from the installed bundle on an X display of
 // its own with a fresh home folder, a loop-mounted volume on a fake USB bus,
 // and used with the mouse: a cancelled start, a whole backup compared file
-// by file, the close button, the full-disk road, the translation each
-// locale chooses, the French texts, and the
+// by file, the close button, the end signals during a copy, the full-disk
+// road, the translation each locale chooses, the French texts, and the
 // bundle's launcher opening the program on its hot key.
 
 #include "externaldisk.h" // first: GLib's names clash with Qt's keywords
 
+#include "gatedfolder.h"
 #include "loopvolumes.h"
 #include "settingsdomain.h"
 #include "testfiles.h"
@@ -233,6 +234,8 @@ private slots:
     void localeChoosesTheTranslation();
     void wholeBackupByMouse();
     void closeButtonAsksFirst();
+    void endSignalDuringACopy_data();
+    void endSignalDuringACopy();
     void fullDiskByMouse();
     void frenchUnderAFrenchLocale();
     void launcherOpensTheProgram();
@@ -460,6 +463,76 @@ void ApplicationTest::closeButtonAsksFirst()
     clickAt(again.second, 30 + 82 + 40, 35 + 100 + 12); // Yes
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
+}
+
+void ApplicationTest::endSignalDuringACopy_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// Logout, shutdown, Ctrl+C or a closed terminal in the middle of a copy:
+// the program ends as after a confirmed Quit, with status 0, without a
+// half-made backup and with its settings written.
+void ApplicationTest::endSignalDuringACopy()
+{
+    QFETCH(int, signalNumber);
+    ExternalDisk disk(volume.device);
+    // The copy waits at the held file; the folder after it in key order
+    // leaves the copy far from its end when the gate opens.
+    GatedFolder gated;
+    REQUIRE_GATED_FOLDER(gated);
+    QTemporaryDir later(QDir::tempPath() + QLatin1String("/zz-later-XXXXXX"));
+    const QString letters = later.filePath(QStringLiteral("Letters"));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(writeFile(letters + QStringLiteral("/letter-%1.txt").arg(i), 4096, Fill::Data));
+    const QStringList sourcePaths{gated.heldFile(), letters};
+    {
+        QSettings stored = settings();
+        stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), sourcePaths);
+        stored.setValue(QLatin1String(TolvaSettings::targetPathKey), volume.mountPoint + QLatin1Char('/'));
+    }
+    const QRegularExpression backupName(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-MyBackup-\\d{2}$"));
+    const auto backups = [&] {
+        return QDir(volume.mountPoint).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(backupName);
+    };
+    const QStringList before = backups();
+
+    start();
+    const auto main = waitForWindow(pageSize);
+    QVERIFY2(!main.first.isEmpty(), "the main page did not show");
+    // Read at the start; only a write at the end brings the name part back.
+    settings().setValue(QLatin1String(TolvaSettings::backupFolderNameKey), QStringLiteral("-Stale-"));
+    clickAt(main.second, 350 + 50, 165 + 12); // OK
+
+    // The backup folder is made, and the copy waits in it at the held file.
+    const auto heldInANewBackup = [&] {
+        for (const QString &name : backups()) {
+            if (!before.contains(name) && QFileInfo::exists(volume.mountPoint + QLatin1Char('/') + name
+                                                            + QLatin1String("/held.bin")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(heldInANewBackup(), 15000);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    QVERIFY(::kill(pid_t(program.processId()), signalNumber) == 0);
+    // The windows go first; then the copy, still at the gate, is stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(shownWindows(pageSize).isEmpty(), 10000);
+    QCOMPARE(program.state(), QProcess::Running);
+    gated.open();
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    QCOMPARE(backups(), before);
+    QSettings written = settings();
+    QCOMPARE(written.value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(),
+             QStringLiteral("-MyBackup-"));
+    QCOMPARE(written.value(QLatin1String(TolvaSettings::sourcePathsKey)).toStringList(), sourcePaths);
 }
 
 void ApplicationTest::fullDiskByMouse()
