@@ -236,6 +236,7 @@ private slots:
     void closeButtonAsksFirst();
     void endSignalDuringACopy_data();
     void endSignalDuringACopy();
+    void endSignalDuringADeletion();
     void fullDiskByMouse();
     void frenchUnderAFrenchLocale();
     void launcherOpensTheProgram();
@@ -465,6 +466,49 @@ void ApplicationTest::closeButtonAsksFirst()
     QCOMPARE(program.exitCode(), 0);
 }
 
+// Two earlier backups, the oldest of 5 MiB and a newer of 1 MiB, on a volume
+// left with 2 MiB free, and a source of 4 MiB in photos stored as the only
+// source: the oldest backup must go to make room.
+static void fillTheDisk(const QString &mountPoint, const QString &photos, QSettings &stored)
+{
+    constexpr qint64 MiB = 1 << 20;
+    QDir target(mountPoint);
+    // Earlier backups hold names that are not UTF-8, which QDir cannot remove.
+    for (const QString &entry : target.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("lost+found"))
+            QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), target.filePath(entry)}), 0);
+    }
+    QVERIFY(writeFile(target.filePath(QStringLiteral("2020-01-01-MyBackup-01/Documents/old.bin")), 5 * MiB, Fill::Data));
+    QVERIFY(writeFile(target.filePath(QStringLiteral("2020-06-01-MyBackup-01/Documents/newer.bin")), 1 * MiB, Fill::Data));
+    const qint64 room = QStorageInfo(mountPoint).bytesAvailable();
+    QVERIFY(writeFile(target.filePath(QStringLiteral("filler.bin")), room - 2 * MiB, Fill::Data));
+    QVERIFY(writeFile(photos + QLatin1String("/summer.raw"), 4 * MiB, Fill::Data));
+    stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{photos});
+    stored.setValue(QLatin1String(TolvaSettings::targetPathKey), mountPoint + QLatin1Char('/'));
+}
+
+// The folders on the volume named like backups of the default name part.
+static QStringList backupFolders(const QString &mountPoint)
+{
+    const QRegularExpression name(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-MyBackup-\\d{2}$"));
+    return QDir(mountPoint).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(name);
+}
+
+// Sends the signal to the program, whose work waits at the gate: its
+// windows go at once, and once the gate opens it ends with status 0.
+static void endBySignal(QProcess &program, int signalNumber, GatedFolder &gated)
+{
+    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(::kill(pid_t(program.processId()), signalNumber) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(shownWindows(pageSize).isEmpty() && shownWindows(boxSize).isEmpty(), 10000);
+    // Still at the gate: the work is asked to stop before it can go on.
+    QCOMPARE(program.state(), QProcess::Running);
+    gated.open();
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
 void ApplicationTest::endSignalDuringACopy_data()
 {
     QTest::addColumn<int>("signalNumber");
@@ -494,11 +538,7 @@ void ApplicationTest::endSignalDuringACopy()
         stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), sourcePaths);
         stored.setValue(QLatin1String(TolvaSettings::targetPathKey), volume.mountPoint + QLatin1Char('/'));
     }
-    const QRegularExpression backupName(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-MyBackup-\\d{2}$"));
-    const auto backups = [&] {
-        return QDir(volume.mountPoint).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(backupName);
-    };
-    const QStringList before = backups();
+    const QStringList before = backupFolders(volume.mountPoint);
 
     start();
     const auto main = waitForWindow(pageSize);
@@ -509,7 +549,7 @@ void ApplicationTest::endSignalDuringACopy()
 
     // The backup folder is made, and the copy waits in it at the held file.
     const auto heldInANewBackup = [&] {
-        for (const QString &name : backups()) {
+        for (const QString &name : backupFolders(volume.mountPoint)) {
             if (!before.contains(name) && QFileInfo::exists(volume.mountPoint + QLatin1Char('/') + name
                                                             + QLatin1String("/held.bin")))
                 return true;
@@ -517,22 +557,66 @@ void ApplicationTest::endSignalDuringACopy()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(heldInANewBackup(), 15000);
-    QCOMPARE(program.state(), QProcess::Running);
+    endBySignal(program, signalNumber, gated);
+    if (QTest::currentTestFailed())
+        return;
 
-    QVERIFY(::kill(pid_t(program.processId()), signalNumber) == 0);
-    // The windows go first; then the copy, still at the gate, is stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(shownWindows(pageSize).isEmpty(), 10000);
-    QCOMPARE(program.state(), QProcess::Running);
-    gated.open();
-    QVERIFY(program.waitForFinished(15000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-
-    QCOMPARE(backups(), before);
+    QCOMPARE(backupFolders(volume.mountPoint), before);
     QSettings written = settings();
     QCOMPARE(written.value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(),
              QStringLiteral("-MyBackup-"));
     QCOMPARE(written.value(QLatin1String(TolvaSettings::sourcePathsKey)).toStringList(), sourcePaths);
+}
+
+// A full disk, the oldest backup being deleted: a signal stops the deletion
+// and ends the program; no backup follows, the newer backup stays.
+void ApplicationTest::endSignalDuringADeletion()
+{
+    constexpr qint64 MiB = 1 << 20;
+    ExternalDisk disk(volume.device);
+    {
+        QSettings stored = settings();
+        fillTheDisk(volume.mountPoint, sources.filePath(QStringLiteral("Photos")), stored);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const QString oldest = volume.mountPoint + QLatin1String("/2020-01-01-MyBackup-01");
+    const QString newer = volume.mountPoint + QLatin1String("/2020-06-01-MyBackup-01");
+
+    start();
+    const auto main = waitForWindow(pageSize);
+    QVERIFY2(!main.first.isEmpty(), "the main page did not show");
+    settings().setValue(QLatin1String(TolvaSettings::backupFolderNameKey), QStringLiteral("-Stale-"));
+    clickAt(main.second, 350 + 50, 165 + 12); // OK
+    const auto proposal = waitForWindow(pageSize, {main.first});
+    QVERIFY2(!proposal.first.isEmpty(), "no page followed OK");
+    // Mounted once the measurement of so small a disk is over, the folder
+    // holds the deletion at its listing, after the documents went.
+    GatedFolder gated(4096, oldest + QLatin1String("/zz-held"));
+    REQUIRE_GATED_FOLDER(gated);
+
+    // Delete on the proposal; a click that came while the measurement page
+    // still showed does nothing, and the user clicks again.
+    const QString oldFile = oldest + QLatin1String("/Documents/old.bin");
+    for (int attempt = 0; attempt < 5 && QFileInfo::exists(oldFile); ++attempt) {
+        const auto shown = shownWindows(pageSize);
+        if (shown.size() == 1 && shown.first().first != main.first)
+            clickAt(shown.first().second, 180 + 80, 360 + 12); // Delete
+        if (QTest::qWaitFor([&] { return !QFileInfo::exists(oldFile); }, 3000))
+            break;
+    }
+    QVERIFY2(!QFileInfo::exists(oldFile), "the deletion did not start");
+
+    endBySignal(program, SIGTERM, gated);
+    if (QTest::currentTestFailed())
+        return;
+    // What was deleted stays deleted; nothing else was touched or made.
+    QVERIFY(!QFileInfo::exists(oldFile));
+    QCOMPARE(backupFolders(volume.mountPoint),
+             QStringList({QStringLiteral("2020-01-01-MyBackup-01"), QStringLiteral("2020-06-01-MyBackup-01")}));
+    QCOMPARE(QFileInfo(newer + QLatin1String("/Documents/newer.bin")).size(), 1 * MiB);
+    QCOMPARE(settings().value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(),
+             QStringLiteral("-MyBackup-"));
 }
 
 void ApplicationTest::fullDiskByMouse()
@@ -542,24 +626,15 @@ void ApplicationTest::fullDiskByMouse()
     constexpr qint64 MiB = 1 << 20;
     ExternalDisk disk(volume.device);
     QDir target(volume.mountPoint);
-    // Earlier backups hold names that are not UTF-8, which QDir cannot remove.
-    for (const QString &entry : target.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (entry != QLatin1String("lost+found"))
-            QCOMPARE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), target.filePath(entry)}), 0);
-    }
-    const QString oldest = target.filePath(QStringLiteral("2020-01-01-MyBackup-01"));
-    const QString newer = target.filePath(QStringLiteral("2020-06-01-MyBackup-01"));
-    QVERIFY(writeFile(oldest + QLatin1String("/Documents/old.bin"), 5 * MiB, Fill::Data));
-    QVERIFY(writeFile(newer + QLatin1String("/Documents/newer.bin"), 1 * MiB, Fill::Data));
-    const qint64 room = QStorageInfo(volume.mountPoint).bytesAvailable();
-    QVERIFY(writeFile(target.filePath(QStringLiteral("filler.bin")), room - 2 * MiB, Fill::Data));
     const QString documents = sources.filePath(QStringLiteral("Photos"));
-    QVERIFY(writeFile(documents + QLatin1String("/summer.raw"), 4 * MiB, Fill::Data));
     {
         QSettings stored = settings();
-        stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{documents});
-        stored.setValue(QLatin1String(TolvaSettings::targetPathKey), volume.mountPoint + QLatin1Char('/'));
+        fillTheDisk(volume.mountPoint, documents, stored);
     }
+    if (QTest::currentTestFailed())
+        return;
+    const QString oldest = target.filePath(QStringLiteral("2020-01-01-MyBackup-01"));
+    const QString newer = target.filePath(QStringLiteral("2020-06-01-MyBackup-01"));
 
     start();
     const auto main = waitForWindow(pageSize);
