@@ -237,6 +237,7 @@ private slots:
     void endSignalDuringACopy_data();
     void endSignalDuringACopy();
     void endSignalDuringADeletion();
+    void endSignalAtStartUp();
     void fullDiskByMouse();
     void frenchUnderAFrenchLocale();
     void launcherOpensTheProgram();
@@ -615,6 +616,22 @@ void ApplicationTest::endSignalDuringADeletion()
     QCOMPARE(backupFolders(volume.mountPoint),
              QStringList({QStringLiteral("2020-01-01-MyBackup-01"), QStringLiteral("2020-06-01-MyBackup-01")}));
     QCOMPARE(QFileInfo(newer + QLatin1String("/Documents/newer.bin")).size(), 1 * MiB);
+    QCOMPARE(settings().value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(),
+             QStringLiteral("-MyBackup-"));
+}
+
+// No disk: a signal over the no-drive box ends the program as its Cancel
+// does, with status 0 and the settings written.
+void ApplicationTest::endSignalAtStartUp()
+{
+    start();
+    const auto box = waitForWindow(boxSize);
+    QVERIFY2(!box.first.isEmpty(), "the no-drive box did not show");
+    settings().setValue(QLatin1String(TolvaSettings::backupFolderNameKey), QStringLiteral("-Stale-"));
+    QVERIFY(::kill(pid_t(program.processId()), SIGTERM) == 0);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
     QCOMPARE(settings().value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(),
              QStringLiteral("-MyBackup-"));
 }
