@@ -69,7 +69,7 @@ void EndSignalsTest::callsInsideANestedLoop()
     giveUp.start(5000);
     QTimer::singleShot(0, this, [this, &nested] {
         ::kill(::getpid(), SIGTERM);
-        // The next call ends the nested loop, as the program's end does.
+        // The call must come while the nested loop runs, as a box's does.
         QTimer *poll = new QTimer(&nested);
         connect(poll, &QTimer::timeout, &nested, [this, &nested] {
             if (calls > 0)
@@ -77,7 +77,7 @@ void EndSignalsTest::callsInsideANestedLoop()
         });
         poll->start(1);
     });
-    QCOMPARE(nested.exec(), 0);
+    QCOMPARE(nested.exec(QEventLoop::DialogExec), 0);
     QCOMPARE(calls, 1);
 }
 
