@@ -18,6 +18,9 @@ bool BackupApplication::targetAccessible() const
 
 void BackupApplication::backupNow()
 {
+    // A deletion ending while the program ends leads here; no copy follows.
+    if (endRequested)
+        return;
     if (sources().isEmpty()) {
         showMessage(tr("Please select at least one file you want to backup !"), 0);
         return;
@@ -34,13 +37,17 @@ void BackupApplication::backupNow()
     preparingForm box;
     // The box waits only for a done event that is still to come and now
     // reaches it; one that went to the page before is not waited for.
-    if (sizeThread.setReceiver(&box) && box.exec() == 0) {
+    const bool cancelled = sizeThread.setReceiver(&box) && box.exec() == 0;
+    // Nothing more may be posted to the box, which goes when this returns.
+    sizeThread.setReceiver(nullptr);
+    // Quit was confirmed, or an end signal came, while the box was open,
+    // whether or not the sizing has ended meanwhile.
+    if (endRequested)
+        return;
+    if (cancelled) {
         showNormalMode();
         return;
     }
-    // Sizing is over; nothing more may be posted to the box, which goes when
-    // this returns.
-    sizeThread.setReceiver(nullptr);
 
     const qint64 needed = qint64(neededSpace());
     const qint64 free = qint64(freeSpace());

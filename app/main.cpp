@@ -1,4 +1,5 @@
 #include "backupapplication.h"
+#include "platform/endsignals.h"
 #include "startup.h"
 #include "tolvastyle.h"
 #include "toolkittranslation.h"
@@ -27,6 +28,9 @@ int main(int argc, char **argv)
     // The bundle's icon, the one its desktop entry names.
     QGuiApplication::setWindowIcon(
         QIcon(QCoreApplication::applicationDirPath() + QLatin1String("/../../tolvabackup.png")));
+    // Logout and shutdown end the program as a confirmed Quit does, also
+    // during start-up: before the splash starts the first worker.
+    onEndSignals(application, [application] { application->endProgram(); });
     QApplication::setStyle(new tolvastyle);
     installScreens(*application);
     // Without a file for the locale every text stays as written.

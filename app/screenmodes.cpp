@@ -32,66 +32,76 @@ void BackupApplication::showPage(QWidget *page, SizingReceiver sizing)
     }
 }
 
+template <class Page>
+void BackupApplication::showMode(SizingReceiver sizing)
+{
+    // While the loops unwind after the end of the program was asked for,
+    // their callers still go on to the next page; none is made.
+    if (endRequested)
+        return;
+    showPage(new Page, sizing);
+}
+
 void BackupApplication::showNormalMode()
 {
     setQuitCommandEnabled(true);
-    showPage(new mainForm, SizingReceiver::Yes);
+    showMode<mainForm>(SizingReceiver::Yes);
 }
 
 void BackupApplication::showCustomizeMode()
 {
-    showPage(new customizeForm, SizingReceiver::Yes);
+    showMode<customizeForm>(SizingReceiver::Yes);
 }
 
 void BackupApplication::showPrepareDeleteMode()
 {
-    showPage(new targetFullPrepareForm, SizingReceiver::No);
+    showMode<targetFullPrepareForm>(SizingReceiver::No);
 }
 
 void BackupApplication::showTargetFullDeleteMode()
 {
     setQuitCommandEnabled(true);
-    showPage(new targetFullDeleteForm, SizingReceiver::No);
+    showMode<targetFullDeleteForm>(SizingReceiver::No);
 }
 
 void BackupApplication::showTargetFullNewDriveMode()
 {
-    showPage(new targetFullNewDriveForm, SizingReceiver::No);
+    showMode<targetFullNewDriveForm>(SizingReceiver::No);
 }
 
 void BackupApplication::showTargetFullCustomMode()
 {
-    showPage(new targetFullDeleteCustomForm, SizingReceiver::No);
+    showMode<targetFullDeleteCustomForm>(SizingReceiver::No);
 }
 
 void BackupApplication::showDeleteInProgressMode()
 {
     setQuitCommandEnabled(false);
-    showPage(new targetFullDeleteInProgressForm, SizingReceiver::No);
+    showMode<targetFullDeleteInProgressForm>(SizingReceiver::No);
 }
 
 void BackupApplication::showDeleteErrorMode()
 {
-    showPage(new targetFullDeleteErrorForm, SizingReceiver::No);
+    showMode<targetFullDeleteErrorForm>(SizingReceiver::No);
 }
 
 void BackupApplication::showCopyInProgressMode()
 {
     setQuitCommandEnabled(false);
-    showPage(new backupInProgressForm, SizingReceiver::No);
+    showMode<backupInProgressForm>(SizingReceiver::No);
 }
 
 void BackupApplication::showCompleteSuccessMode()
 {
-    showPage(new completeSuccessForm, SizingReceiver::No);
+    showMode<completeSuccessForm>(SizingReceiver::No);
 }
 
 void BackupApplication::showCompleteWithErrorsMode()
 {
-    showPage(new completeWithErrorsForm, SizingReceiver::No);
+    showMode<completeWithErrorsForm>(SizingReceiver::No);
 }
 
 void BackupApplication::showErrorReportMode()
 {
-    showPage(new errorReportForm, SizingReceiver::No);
+    showMode<errorReportForm>(SizingReceiver::No);
 }

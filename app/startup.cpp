@@ -20,13 +20,17 @@ bool BackupApplication::init()
         splash.exec();
     }
 
+    // Ended (by a signal) over the splash or the no-drive box: no page and
+    // no main loop follow.
     QString volume = firstExternalVolumePath();
-    while (volume.isNull()) {
+    while (volume.isNull() && !endRequested) {
         nodriveForm box;
         if (box.exec() == 0)
             return false;
         volume = firstExternalVolumePath();
     }
+    if (endRequested)
+        return false;
     // A stored target stays the target, on this disk or another.
     if (targetFolder.isNull())
         setTargetPath(volume);
@@ -39,18 +43,30 @@ bool BackupApplication::init()
 
 void BackupApplication::quit()
 {
-    if (appState == 0 || quitDialogOpen)
+    if (appState == 0 || quitDialogOpen || endRequested)
         return;
     quitDialogOpen = true;
     if (appState == 2) {
-        QApplication::quit();
+        endProgram();
     } else {
         alertForm box;
         box.setAlert(tr("Are you sure you want to quit?\nIf you quit the program now,\n"
                         "your data will not be saved."),
                      1);
         if (box.exec() == 1)
-            QApplication::quit();
+            endProgram();
     }
     quitDialogOpen = false;
+}
+
+void BackupApplication::endProgram()
+{
+    endRequested = true;
+    // The windows go at once; stopping the work they show may take a moment.
+    const QWidgetList windows = topLevelWidgets();
+    for (QWidget *window : windows)
+        window->hide();
+    // Not QApplication::quit(): that does nothing before the main loop runs,
+    // and an end signal may come during start-up.
+    QCoreApplication::exit(0);
 }

@@ -22,6 +22,9 @@ BackupApplication::BackupApplication(int &argc, char **argv)
     quitAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quitAction.setShortcutContext(Qt::ApplicationShortcut);
     connect(&quitAction, &QAction::triggered, this, &BackupApplication::quit);
+    // Sent once the outermost loop has returned: what is left of the end is
+    // main's, and a loop run again starts afresh.
+    connect(this, &QCoreApplication::aboutToQuit, this, [this] { endRequested = false; });
 }
 
 BackupApplication::~BackupApplication()
@@ -184,6 +187,9 @@ void BackupApplication::setMessagePresenter(MessagePresenter presenter)
 
 int BackupApplication::showMessage(const QString &text, int mode)
 {
+    // The box would flash up and go: the program is ending, no loop runs.
+    if (endRequested)
+        return 0;
     if (!messagePresenter) {
         qWarning().noquote() << text;
         return 0;

@@ -39,6 +39,13 @@ public:
     // False when the user gave up waiting for a disk.
     bool init();
 
+    // Ends the program as a confirmed Quit does: every running event loop
+    // ends, nested ones too, and nothing that their callers go on to do
+    // makes a page or starts work any more. Deleting this object then stops
+    // the running copy or deletion, removes this run's unfinished folder and
+    // writes the settings.
+    void endProgram();
+
     // The application-wide Quit command (Ctrl+Q), on every screen.
     QAction *quitCommand() { return &quitAction; }
     void setQuitCommandEnabled(bool enabled) { quitAction.setEnabled(enabled); }
@@ -99,6 +106,8 @@ private:
     enum class SizingReceiver { No, Yes };
     // The steps every mode slot shares once its page exists.
     void showPage(QWidget *page, SizingReceiver sizing);
+    template <class Page>
+    void showMode(SizingReceiver sizing);
     bool targetAccessible() const;
 
     ComputeSourcesSizeThread sizeThread;
@@ -108,6 +117,8 @@ private:
     QSet<QObject *> retiredPages;
     int appState = 0;
     bool quitDialogOpen = false;
+    // From endProgram() until the outermost event loop has returned.
+    bool endRequested = false;
     QMap<QString, SourceSize> sourceMap; // guarded by sourceLock
     mutable QMutex sourceLock;
     QString targetFolder;

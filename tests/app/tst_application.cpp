@@ -1,12 +1,13 @@
 // The real program, started from the installed bundle on an X display of
 // its own with a fresh home folder, a loop-mounted volume on a fake USB bus,
 // and used with the mouse: a cancelled start, a whole backup compared file
-// by file, the close button, the full-disk road, the translation each
-// locale chooses, the French texts, and the
+// by file, the close button, the end signals during a copy, the full-disk
+// road, the translation each locale chooses, the French texts, and the
 // bundle's launcher opening the program on its hot key.
 
 #include "externaldisk.h" // first: GLib's names clash with Qt's keywords
 
+#include "gatedfolder.h"
 #include "loopvolumes.h"
 #include "settingsdomain.h"
 #include "testfiles.h"
@@ -346,6 +347,10 @@ private slots:
     void localeChoosesTheTranslation();
     void wholeBackupByMouse();
     void closeButtonAsksFirst();
+    void endSignalDuringACopy_data();
+    void endSignalDuringACopy();
+    void endSignalDuringADeletion();
+    void endSignalAtStartUp();
     void fullDiskByMouse();
     void frenchUnderAFrenchLocale();
     void launcherOpensTheProgram();
@@ -602,6 +607,170 @@ void ApplicationTest::closeButtonAsksFirst()
     QCOMPARE(program.exitCode(), 0);
 }
 
+// Two earlier backups, the oldest of 5 MiB and a newer of 1 MiB, on a volume
+// left with 2 MiB free, and a source of 4 MiB in photos stored as the only
+// source: the oldest backup must go to make room.
+static void fillTheDisk(const QString &mountPoint, const QString &photos, QSettings &stored)
+{
+    constexpr qint64 MiB = 1 << 20;
+    QDir target(mountPoint);
+    QVERIFY(writeFile(target.filePath(QStringLiteral("2020-01-01-MyBackup-01/Documents/old.bin")), 5 * MiB, Fill::Data));
+    QVERIFY(writeFile(target.filePath(QStringLiteral("2020-06-01-MyBackup-01/Documents/newer.bin")), 1 * MiB, Fill::Data));
+    const qint64 room = QStorageInfo(mountPoint).bytesAvailable();
+    QVERIFY(writeFile(target.filePath(QStringLiteral("filler.bin")), room - 2 * MiB, Fill::Data));
+    QVERIFY(writeFile(photos + QLatin1String("/summer.raw"), 4 * MiB, Fill::Data));
+    stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{photos});
+    stored.setValue(QLatin1String(TolvaSettings::targetPathKey), mountPoint + QLatin1Char('/'));
+}
+
+// The folders on the volume named like backups of the default name part.
+static QStringList backupFolders(const QString &mountPoint)
+{
+    const QRegularExpression name(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-MyBackup-\\d{2}$"));
+    return QDir(mountPoint).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(name);
+}
+
+// Sends the signal to the program, whose work waits at the gate: its
+// windows go at once, and once the gate opens it ends with status 0.
+static void endBySignal(QProcess &program, int signalNumber, GatedFolder &gated)
+{
+    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(::kill(pid_t(program.processId()), signalNumber) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(shownWindows(pageSize).isEmpty() && shownWindows(boxSize).isEmpty(), 10000);
+    // Still at the gate: the work is asked to stop before it can go on.
+    QCOMPARE(program.state(), QProcess::Running);
+    gated.open();
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void ApplicationTest::endSignalDuringACopy_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// Logout, shutdown, Ctrl+C or a closed terminal in the middle of a copy:
+// the program ends as after a confirmed Quit, with status 0, without a
+// half-made backup and with its settings written.
+void ApplicationTest::endSignalDuringACopy()
+{
+    QFETCH(int, signalNumber);
+    ExternalDisk disk(volume.device);
+    // The copy waits at the held file; the folder after it in key order
+    // leaves the copy far from its end when the gate opens.
+    GatedFolder gated;
+    REQUIRE_GATED_FOLDER(gated);
+    QTemporaryDir later(QDir::tempPath() + QLatin1String("/zz-later-XXXXXX"));
+    const QString letters = later.filePath(QStringLiteral("Letters"));
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(writeFile(letters + QStringLiteral("/letter-%1.txt").arg(i), 4096, Fill::Data));
+    const QStringList sourcePaths{gated.heldFile(), letters};
+    {
+        QSettings stored = settings();
+        stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), sourcePaths);
+        stored.setValue(QLatin1String(TolvaSettings::targetPathKey), volume.mountPoint + QLatin1Char('/'));
+    }
+    const QStringList before = backupFolders(volume.mountPoint);
+
+    start();
+    const auto main = waitForWindow(pageSize);
+    QVERIFY2(!main.first.isEmpty(), "the main page did not show");
+    // Read at the start; only a write at the end brings the name part back.
+    settings().setValue(QLatin1String(TolvaSettings::backupFolderNameKey), QStringLiteral("-Stale-"));
+    clickAt(main.second, 350 + 50, 165 + 12); // OK
+
+    // The backup folder is made, and the copy waits in it at the held file.
+    const auto heldInANewBackup = [&] {
+        for (const QString &name : backupFolders(volume.mountPoint)) {
+            if (!before.contains(name) && QFileInfo::exists(volume.mountPoint + QLatin1Char('/') + name
+                                                            + QLatin1String("/held.bin")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(heldInANewBackup(), 15000);
+    endBySignal(program, signalNumber, gated);
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(backupFolders(volume.mountPoint), before);
+    QSettings written = settings();
+    QCOMPARE(written.value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(),
+             QStringLiteral("-MyBackup-"));
+    QCOMPARE(written.value(QLatin1String(TolvaSettings::sourcePathsKey)).toStringList(), sourcePaths);
+}
+
+// A full disk, the oldest backup being deleted: a signal stops the deletion
+// and ends the program; no backup follows, the newer backup stays.
+void ApplicationTest::endSignalDuringADeletion()
+{
+    constexpr qint64 MiB = 1 << 20;
+    ExternalDisk disk(volume.device);
+    {
+        QSettings stored = settings();
+        fillTheDisk(volume.mountPoint, sources.filePath(QStringLiteral("Photos")), stored);
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const QString oldest = volume.mountPoint + QLatin1String("/2020-01-01-MyBackup-01");
+    const QString newer = volume.mountPoint + QLatin1String("/2020-06-01-MyBackup-01");
+
+    start();
+    const auto main = waitForWindow(pageSize);
+    QVERIFY2(!main.first.isEmpty(), "the main page did not show");
+    settings().setValue(QLatin1String(TolvaSettings::backupFolderNameKey), QStringLiteral("-Stale-"));
+    clickAt(main.second, 350 + 50, 165 + 12); // OK
+    const auto proposal = waitForWindow(pageSize, {main.first});
+    QVERIFY2(!proposal.first.isEmpty(), "no page followed OK");
+    // Mounted once the measurement of so small a disk is over, the folder
+    // holds the deletion at its listing, after the documents went.
+    GatedFolder gated(4096, oldest + QLatin1String("/zz-held"));
+    REQUIRE_GATED_FOLDER(gated);
+
+    // Delete on the proposal; a click that came while the measurement page
+    // still showed does nothing, and the user clicks again.
+    const QString oldFile = oldest + QLatin1String("/Documents/old.bin");
+    for (int attempt = 0; attempt < 5 && QFileInfo::exists(oldFile); ++attempt) {
+        const auto shown = shownWindows(pageSize);
+        if (shown.size() == 1 && shown.first().first != main.first)
+            clickAt(shown.first().second, 180 + 80, 360 + 12); // Delete
+        if (QTest::qWaitFor([&] { return !QFileInfo::exists(oldFile); }, 3000))
+            break;
+    }
+    QVERIFY2(!QFileInfo::exists(oldFile), "the deletion did not start");
+
+    endBySignal(program, SIGTERM, gated);
+    if (QTest::currentTestFailed())
+        return;
+    // What was deleted stays deleted; nothing else was touched or made.
+    QVERIFY(!QFileInfo::exists(oldFile));
+    QCOMPARE(backupFolders(volume.mountPoint),
+             QStringList({QStringLiteral("2020-01-01-MyBackup-01"), QStringLiteral("2020-06-01-MyBackup-01")}));
+    QCOMPARE(QFileInfo(newer + QLatin1String("/Documents/newer.bin")).size(), 1 * MiB);
+    QCOMPARE(settings().value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(),
+             QStringLiteral("-MyBackup-"));
+}
+
+// No disk: a signal over the no-drive box ends the program as its Cancel
+// does, with status 0 and the settings written.
+void ApplicationTest::endSignalAtStartUp()
+{
+    start();
+    const auto box = waitForWindow(boxSize);
+    QVERIFY2(!box.first.isEmpty(), "the no-drive box did not show");
+    settings().setValue(QLatin1String(TolvaSettings::backupFolderNameKey), QStringLiteral("-Stale-"));
+    QVERIFY(::kill(pid_t(program.processId()), SIGTERM) == 0);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(settings().value(QLatin1String(TolvaSettings::backupFolderNameKey)).toString(),
+             QStringLiteral("-MyBackup-"));
+}
+
 void ApplicationTest::fullDiskByMouse()
 {
     // Too little room: the oldest backup goes, the newer stays, and the
@@ -609,19 +778,15 @@ void ApplicationTest::fullDiskByMouse()
     constexpr qint64 MiB = 1 << 20;
     ExternalDisk disk(volume.device);
     QDir target(volume.mountPoint);
-    const QString oldest = target.filePath(QStringLiteral("2020-01-01-MyBackup-01"));
-    const QString newer = target.filePath(QStringLiteral("2020-06-01-MyBackup-01"));
-    QVERIFY(writeFile(oldest + QLatin1String("/Documents/old.bin"), 5 * MiB, Fill::Data));
-    QVERIFY(writeFile(newer + QLatin1String("/Documents/newer.bin"), 1 * MiB, Fill::Data));
-    const qint64 room = QStorageInfo(volume.mountPoint).bytesAvailable();
-    QVERIFY(writeFile(target.filePath(QStringLiteral("filler.bin")), room - 2 * MiB, Fill::Data));
     const QString documents = sources.filePath(QStringLiteral("Photos"));
-    QVERIFY(writeFile(documents + QLatin1String("/summer.raw"), 4 * MiB, Fill::Data));
     {
         QSettings stored = settings();
-        stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{documents});
-        stored.setValue(QLatin1String(TolvaSettings::targetPathKey), volume.mountPoint + QLatin1Char('/'));
+        fillTheDisk(volume.mountPoint, documents, stored);
     }
+    if (QTest::currentTestFailed())
+        return;
+    const QString oldest = target.filePath(QStringLiteral("2020-01-01-MyBackup-01"));
+    const QString newer = target.filePath(QStringLiteral("2020-06-01-MyBackup-01"));
 
     start();
     const auto main = waitForWindow(pageSize);

@@ -1,8 +1,10 @@
 // The Quit command (Ctrl+Q on every screen) and quit(): ignored during
 // start-up and while its own question is open, a question otherwise, none
-// after a finished backup; disabled while a copy or a deletion runs.
+// after a finished backup; disabled while a copy or a deletion runs. A
+// confirmed Quit over the preparing box ends the program there.
 
 #include "externaldisk.h"
+#include "gatedfolder.h"
 #include "loopvolumes.h"
 #include "mainform.h"
 #include "screentesting.h"
@@ -21,6 +23,8 @@ private slots:
     void answers();
     void ignoredWhileItsQuestionIsOpen();
     void worksOverAnotherBox();
+    void endsOverThePreparingBox_data();
+    void endsOverThePreparingBox();
     void enabledAlongTheRoads_data();
     void enabledAlongTheRoads();
     void noQuestionAfterAFinishedBackup();
@@ -37,6 +41,10 @@ private:
     // Runs the program's event loop around action; the loop's exit code, or
     // -1 when nothing ended it within the time.
     int runLoop(const std::function<void()> &action, int timeoutMs = 3000);
+    // The pages that exist, visible or not.
+    static QList<QPointer<QWidget>> pages();
+    // The folders on the volume named like backups.
+    QStringList backupFolders() const;
 
     LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DISK"))};
     std::unique_ptr<ExternalDisk> disk;
@@ -50,6 +58,23 @@ int QuitCommandTest::runLoop(const std::function<void()> &action, int timeoutMs)
     connect(&timeout, &QTimer::timeout, &app(), [] { QCoreApplication::exit(-1); });
     timeout.start(timeoutMs);
     return QApplication::exec();
+}
+
+QList<QPointer<QWidget>> QuitCommandTest::pages()
+{
+    QList<QPointer<QWidget>> found;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *screen = qobject_cast<tolvadialog *>(window); screen && !screen->isAlert())
+            found << screen;
+    }
+    return found;
+}
+
+QStringList QuitCommandTest::backupFolders() const
+{
+    const QRegularExpression backup(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-MyBackup-\\d{2}$"));
+    return QDir(volume.mountPoint).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(backup);
 }
 
 void QuitCommandTest::initTestCase()
@@ -124,6 +149,58 @@ void QuitCommandTest::worksOverAnotherBox()
     QCOMPARE(runLoop([this] { app().showMessage(QStringLiteral("Something to read"), 0); }), 0);
     QCOMPARE(answers.seen.size(), 2);
     QVERIFY(answers.seen.at(1).startsWith(QLatin1String("Are you sure you want to quit?")));
+}
+
+void QuitCommandTest::endsOverThePreparingBox_data()
+{
+    QTest::addColumn<bool>("sizingEnds");
+    QTest::newRow("sizing ended while the question was open") << true;
+    QTest::newRow("sizing still running") << false;
+}
+
+void QuitCommandTest::endsOverThePreparingBox()
+{
+    // Yes ends every loop, the preparing box's too: whether that box saw
+    // the sizing end or not, backupNow() goes no further.
+    QFETCH(bool, sizingEnds);
+    GatedFolder gated(4096);
+    REQUIRE_GATED_FOLDER(gated);
+    setSources({gated.path()});
+    app().setTargetPath(volume.mountPoint);
+    app().setBackupFolderName(QStringLiteral("-MyBackup-"));
+    show(&BackupApplication::showNormalMode);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QPointer<QWidget>> pagesBefore = pages();
+    const QStringList foldersBefore = backupFolders();
+
+    BoxAnswers answers;
+    QPointer<tolvadialog> preparing;
+    answers.pushAction([&](tolvadialog *box) {
+        preparing = box;
+        QVERIFY(QTest::qWaitForWindowActive(box));
+        pressQuit(box);
+    }, "preparingForm");
+    answers.pushAction([&](tolvadialog *question) {
+        if (sizingEnds) {
+            gated.open();
+            // The done event reaches the box under the question.
+            QTRY_VERIFY(preparing && !preparing->isVisible());
+        }
+        clickChild(question, "yesPushButton");
+    });
+    QCOMPARE(runLoop([this] { app().backupNow(); }, 10000), 0);
+    QCOMPARE(answers.seen.size(), 2);
+    QVERIFY(answers.seen.at(1).startsWith(QLatin1String("Are you sure you want to quit?")));
+
+    // Nothing was made after the answer: no page, no backup folder.
+    const QList<QPointer<QWidget>> pagesAfter = pages();
+    for (const QPointer<QWidget> &page : pagesAfter)
+        QVERIFY(pagesBefore.contains(page));
+    QCOMPARE(backupFolders(), foldersBefore);
+    QVERIFY(shownBoxes().isEmpty());
+
+    gated.open();
+    QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(5000)));
 }
 
 void QuitCommandTest::enabledAlongTheRoads_data()

@@ -13,13 +13,13 @@
 // A folder (served by the gatedfs helper) holding one file, held.bin: while
 // the gate is closed, listing the folder and reading the file wait, so a
 // sizing walk or a copy that reaches it stays in the middle until the test
-// opens the gate.
+// opens the gate. It is mounted on a folder of its own, or on mountAt.
 class GatedFolder
 {
 public:
-    explicit GatedFolder(qint64 heldSize = 1 << 20)
+    explicit GatedFolder(qint64 heldSize = 1 << 20, const QString &mountAt = QString())
     {
-        folder = work.filePath(QStringLiteral("gated"));
+        folder = mountAt.isEmpty() ? work.filePath(QStringLiteral("gated")) : mountAt;
         gateFile = work.filePath(QStringLiteral("gate"));
         QDir().mkpath(folder);
         close();
