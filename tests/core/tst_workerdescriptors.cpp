@@ -23,6 +23,31 @@ enum class Ending { Finished, Stopped, Failed };
 
 const QString oldName = QStringLiteral("2003-05-01-Test-01");
 
+QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        names << QString::fromUtf8(contents(tasks.filePath(task) + QStringLiteral("/comm")).trimmed());
+    return names;
+}
+
+// Each descriptor opened, closed or changed between two looks, with what it
+// led to.
+QStringList changedDescriptors(const Descriptors &before, const Descriptors &after)
+{
+    QStringList changes;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.value(it.key()) != it.value())
+            changes << QStringLiteral("left open: %1 -> %2").arg(it.key()).arg(it.value());
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            changes << QStringLiteral("closed: %1 -> %2").arg(it.key()).arg(it.value());
+    }
+    return changes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Worker)
@@ -70,6 +95,10 @@ private slots:
         REQUIRE_LOOP_VOLUME(volume);
         usb = std::make_unique<UsbTestbed>();
         QVERIFY(usb->addDisk(volume.device));
+        // The testbed has GLib start its worker thread in the background,
+        // with a descriptor of its own; it must be there before any look.
+        if (!QTest::qWaitFor([] { return threadNames().contains(QStringLiteral("gmain")); }, 5000))
+            qWarning("GLib's worker thread did not show: a descriptor it opens later may fail a case");
     }
 
     void cleanupTestCase() { usb.reset(); }
@@ -143,7 +172,8 @@ private slots:
         }
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(openDescriptors(), before);
+        const QStringList changes = changedDescriptors(before, openDescriptors());
+        QVERIFY2(changes.isEmpty(), qPrintable(changes.join(QStringLiteral("; "))));
     }
 };
 
