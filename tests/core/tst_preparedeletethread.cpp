@@ -59,7 +59,7 @@ private slots:
 
     void cleanup()
     {
-        WalkHold::disarm();
+        HoldAtFile::disarm();
         Platform::setResourceForkPathFunction(nullptr);
         scratch.reset();
     }
@@ -128,12 +128,12 @@ private slots:
         makeOldBackups();
         setSourceTable(app, {{QStringLiteral("/needed"), ~quint64(0) >> 1}});
         // Held at the first file of the second candidate.
-        WalkHold::arm(QStringLiteral("-Test-02/"));
+        HoldAtFile::arm(QStringLiteral("-Test-02/"));
 
         EventRecorder recorder;
         Observed<PrepareDeleteThread> measurement;
         measurement.startFor(&recorder);
-        QVERIFY(WalkHold::reached().tryAcquire(1, 10000));
+        QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
         stopHeldWalk(measurement, [&] { measurement.stop(); });
 
         // The folder being measured is finished; the next one is never begun.

@@ -120,7 +120,7 @@ private slots:
 
     void cleanup()
     {
-        WalkHold::disarm();
+        HoldAtFile::disarm();
         Platform::setResourceForkPathFunction(nullptr);
         mount.reset();
         for (const QString &folder : std::as_const(locked))
@@ -190,9 +190,9 @@ void TestWorkerDescriptors::runSizing(Ending ending)
     Observed<ComputeSourcesSizeThread> sizing(app);
     sizing.setReceiver(&recorder);
     if (ending == Ending::Stopped) {
-        WalkHold::arm(QStringLiteral("/held/"));
+        HoldAtFile::arm(QStringLiteral("/held/"));
         sizing.start();
-        QVERIFY(WalkHold::reached().tryAcquire(1, 10000));
+        QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
         QVERIFY(holdsOpen(src + QStringLiteral("/a/b/held")));
         stopHeldWalk(sizing, [&] { sizing.stop(); });
         QCOMPARE(app.sources().value(src).size, SourceSize::notComputed);
@@ -266,9 +266,9 @@ void TestWorkerDescriptors::runMeasurement(Ending ending)
     EventRecorder recorder;
     Observed<PrepareDeleteThread> measurement;
     if (ending == Ending::Stopped) {
-        WalkHold::arm(QStringLiteral("/held/"));
+        HoldAtFile::arm(QStringLiteral("/held/"));
         measurement.startFor(&recorder);
-        QVERIFY(WalkHold::reached().tryAcquire(1, 10000));
+        QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
         QVERIFY(holdsOpen(old + QStringLiteral("/a/b/held")));
         stopHeldWalk(measurement, [&] { measurement.stop(); });
         QCoreApplication::processEvents();

@@ -308,7 +308,7 @@ private:
 // of its resource fork that every walk makes beside each file, until the
 // test lets it go on; the folders above that file are open meanwhile. Fork
 // paths are formed as SidecarForks says.
-struct WalkHold
+struct HoldAtFile
 {
     static QSemaphore &reached()
     {
@@ -359,7 +359,7 @@ public:
     bool stopAsked() const { return this->stopRequested; }
 };
 
-// Stops a worker that WalkHold holds: the walk goes on only once the stop
+// Stops a worker that HoldAtFile holds: the walk goes on only once the stop
 // has been asked for, and from another thread, since stop itself waits for
 // the walk's end.
 template <typename Thread, typename Stop>
@@ -368,7 +368,7 @@ void stopHeldWalk(Observed<Thread> &worker, Stop stop)
     std::atomic<bool> asked{false};
     std::thread releaser([&worker, &asked] {
         asked = QTest::qWaitFor([&] { return worker.stopAsked(); }, 10000);
-        WalkHold::goOn().release();
+        HoldAtFile::goOn().release();
     });
     stop();
     releaser.join();
