@@ -153,10 +153,15 @@ void FileDeleteThread::deleteDirectory(const QString &path)
 // following a link: a folder swapped for a link meanwhile is not entered.
 // A folder found in its parent's listing (listed) that cannot be looked at
 // goes as any entry that cannot: tried once, and named when it stays.
-void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QString &path, bool listed)
+// The walk keeps to the mount of the folder it was given (mount: null
+// there), as "rm --one-file-system" does: a folder mounted inside, even one
+// bind-mounted from the same file system, is named and not entered.
+void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QString &path,
+                                  const Platform::MountId *mount)
 {
     if (stopRequested)
         return;
+    const bool listed = mount != nullptr;
     struct stat status;
     if (!Platform::statAt(parent, name, &status, false)) {
         if (listed) {
@@ -173,8 +178,14 @@ void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QStr
     }
 
     const Platform::Handle folder = Platform::openFolder(parent, name, false);
+    Platform::MountId own;
+    const bool opened = folder && Platform::mountOf(folder.get(), &own);
+    if (opened && listed && own != *mount) {
+        application.deleteErrors().append(path);
+        return;
+    }
     Platform::FolderListing listing;
-    if (folder && listing.read(folder.get())) {
+    if (opened && listing.read(folder.get())) {
         listing.sortByName();
         for (const Platform::FolderEntry &entry : listing) {
             const QString entryPath = path + QLatin1Char('/') + QFile::decodeName(entry.name);
@@ -184,7 +195,7 @@ void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QStr
                 ? Platform::statAt(folder.get(), entry.name, &status, false) && S_ISDIR(status.st_mode)
                 : entry.type == DT_DIR;
             if (isFolder) {
-                deleteTree(folder.get(), QByteArray(entry.name), entryPath, true);
+                deleteTree(folder.get(), QByteArray(entry.name), entryPath, &own);
                 if (stopRequested)
                     return;
             } else if (!removeEntry(folder.get(), entry.name, entryPath)) {

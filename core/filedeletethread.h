@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pausegate.h"
+#include "platform/handles.h"
 #include "workerthread.h"
 
 #include <QElapsedTimer>
@@ -44,7 +45,8 @@ private:
     bool removeEntry(int folder, const char *name, const QString &path);
     void tell(QEvent *event);
     void postTold();
-    void deleteTree(int parent, const QByteArray &name, const QString &path, bool listed = false);
+    void deleteTree(int parent, const QByteArray &name, const QString &path,
+                    const Platform::MountId *mount = nullptr);
 
     quint64 bytesDeleted = 0;
     quint64 bytesTotal = 0;

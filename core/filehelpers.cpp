@@ -44,10 +44,19 @@ static QString entryPath(const QString &folder, const char *name)
 }
 
 
+// True when the open folder lies on the mount the walk keeps to. What is
+// mounted inside a tree is not the tree's to measure or remove, as with
+// "rm --one-file-system": a folder bind-mounted into an old backup stays.
+static bool onMount(int folder, const Platform::MountId &mount)
+{
+    Platform::MountId own;
+    return Platform::mountOf(folder, &own) && own == mount;
+}
+
 // What deleting the tree frees: every entry by its own size, links as links.
 // The order does not change a sum: the listing stays as the file system
 // gives it, and a folder that says it is one is entered without a look.
-static quint64 treeSize(int folder, const QString &path)
+static quint64 treeSize(int folder, const QString &path, const Platform::MountId &mount)
 {
     Platform::FolderListing listing;
     if (!listing.read(folder))
@@ -57,9 +66,12 @@ static quint64 treeSize(int folder, const QString &path)
     for (const Platform::FolderEntry &entry : listing) {
         struct stat status;
         if (entry.type != DT_DIR) {
-            if (!Platform::statAt(folder, entry.name, &status, false))
+            Platform::MountId entryMount;
+            if (!Platform::statAt(folder, entry.name, &status, &entryMount))
                 continue;
             if (!S_ISDIR(status.st_mode)) {
+                if (entryMount != mount)
+                    continue; // a file mounted over one of the tree's
                 sum += quint64(status.st_size);
                 if (forks && S_ISREG(status.st_mode))
                     sum += Platform::resourceForkSize(entryPath(path, entry.name));
@@ -68,8 +80,8 @@ static quint64 treeSize(int folder, const QString &path)
         }
         // Never through a link: one put in the folder's place is not opened.
         const Platform::Handle inner = Platform::openFolder(folder, entry.name, false);
-        if (inner)
-            sum += treeSize(inner.get(), entryPath(path, entry.name));
+        if (inner && onMount(inner.get(), mount))
+            sum += treeSize(inner.get(), entryPath(path, entry.name), mount);
     }
     return sum;
 }
@@ -77,21 +89,26 @@ static quint64 treeSize(int folder, const QString &path)
 quint64 directorySize(const QString &path)
 {
     const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(path), true);
-    return folder ? treeSize(folder.get(), path) : 0;
+    Platform::MountId mount;
+    return folder && Platform::mountOf(folder.get(), &mount) ? treeSize(folder.get(), path, mount) : 0;
 }
 
 // Removes the folder name inside parent with everything in it; one that
-// cannot be listed stays whole.
-static void removeTree(int parent, const QByteArray &name)
+// cannot be listed stays whole, and so does one on another mount than the
+// tree's (mount: null for the tree's own folder).
+static void removeTree(int parent, const QByteArray &name, const Platform::MountId *mount)
 {
     const Platform::Handle folder = Platform::openFolder(parent, name, false);
+    Platform::MountId own;
+    if (!folder || !Platform::mountOf(folder.get(), &own) || (mount && own != *mount))
+        return;
     QList<QByteArray> names;
-    if (!folder || !Platform::folderNames(folder.get(), &names))
+    if (!Platform::folderNames(folder.get(), &names))
         return;
     for (const QByteArray &entry : std::as_const(names)) {
         struct stat status;
         if (Platform::statAt(folder.get(), entry, &status, false) && S_ISDIR(status.st_mode))
-            removeTree(folder.get(), entry);
+            removeTree(folder.get(), entry, &own);
         else
             ::unlinkat(folder.get(), entry.constData(), 0); // a link goes, never what it leads to
     }
@@ -105,7 +122,7 @@ void removeDirectory(const QString &path)
     const QByteArray parentPath = slash > 0 ? native.left(slash) : QByteArray("/");
     const Platform::Handle parent = Platform::openFolder(AT_FDCWD, parentPath, true);
     if (parent)
-        removeTree(parent.get(), native.mid(slash + 1));
+        removeTree(parent.get(), native.mid(slash + 1), nullptr);
 }
 
 bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free)

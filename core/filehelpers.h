@@ -8,13 +8,15 @@
 QString formatSize(quint64 bytes);
 
 // Bytes that removing the tree at path frees: every entry by its own size
-// (with its resource fork), links as links, never followed; 0 when the
-// folder cannot be listed.
+// (with its resource fork), links as links, never followed; what another
+// file system or a bind mount holds inside the tree is not counted. 0 when
+// the folder cannot be listed.
 quint64 directorySize(const QString &path);
 
-// Empties and removes the folder at path; links are removed, never followed.
-// Failures are ignored: whatever could not go stays, and so does a folder
-// that cannot be listed, with all it holds.
+// Empties and removes the folder at path; links are removed, never followed,
+// and a mount inside the tree is not entered. Failures are ignored: whatever
+// could not go stays, and so does a folder that cannot be listed, with all
+// it holds.
 void removeDirectory(const QString &path);
 
 // Free (available to the user) and total bytes of the volume holding path.

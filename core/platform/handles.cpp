@@ -11,6 +11,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -25,6 +27,41 @@ void Handle::reset(int other)
 FolderId idOf(const struct stat &status)
 {
     return {status.st_dev, status.st_ino};
+}
+
+// One statx() gives both the status and the mount, so a walk that keeps to
+// its mount looks at each entry once, as before.
+static bool statxAt(int parent, const char *name, int flags, struct stat *status, MountId *mount)
+{
+    struct statx x;
+    const unsigned int wanted = (status ? STATX_BASIC_STATS : STATX_TYPE) | STATX_MNT_ID;
+    if (::statx(parent, name, flags | AT_NO_AUTOMOUNT, wanted, &x) != 0)
+        return false;
+    const dev_t device = makedev(x.stx_dev_major, x.stx_dev_minor);
+    if (mount)
+        *mount = {device, (x.stx_mask & STATX_MNT_ID) ? quint64(x.stx_mnt_id) : 0};
+    if (status) {
+        *status = {};
+        status->st_dev = device;
+        status->st_ino = ino_t(x.stx_ino);
+        status->st_mode = mode_t(x.stx_mode);
+        status->st_nlink = nlink_t(x.stx_nlink);
+        status->st_uid = x.stx_uid;
+        status->st_gid = x.stx_gid;
+        status->st_rdev = makedev(x.stx_rdev_major, x.stx_rdev_minor);
+        status->st_size = off_t(x.stx_size);
+        status->st_blksize = blksize_t(x.stx_blksize);
+        status->st_blocks = blkcnt_t(x.stx_blocks);
+        status->st_atim = {time_t(x.stx_atime.tv_sec), long(x.stx_atime.tv_nsec)};
+        status->st_mtim = {time_t(x.stx_mtime.tv_sec), long(x.stx_mtime.tv_nsec)};
+        status->st_ctim = {time_t(x.stx_ctime.tv_sec), long(x.stx_ctime.tv_nsec)};
+    }
+    return true;
+}
+
+bool mountOf(int descriptor, MountId *mount)
+{
+    return statxAt(descriptor, "", AT_EMPTY_PATH, nullptr, mount);
 }
 
 static Handle openAt(int parent, const char *name, int flags, bool followLink)
@@ -72,6 +109,11 @@ bool statAt(int parent, const QByteArray &name, struct stat *status, bool follow
 bool statAt(int parent, const char *name, struct stat *status, bool followLink)
 {
     return ::fstatat(parent, name, status, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool statAt(int parent, const char *name, struct stat *status, MountId *mount)
+{
+    return statxAt(parent, name, AT_SYMLINK_NOFOLLOW, status, mount);
 }
 
 // Names in the order of the walks: ignoring case, then by their bytes.

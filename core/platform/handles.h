@@ -48,6 +48,22 @@ struct FolderId
 };
 FolderId idOf(const struct stat &status);
 
+// The mount that holds an entry. A folder bind-mounted from the same file
+// system keeps its device number; only the mount tells it from the folder
+// around it.
+struct MountId
+{
+    dev_t device = 0;
+    quint64 mount = 0; // 0 where the kernel does not say (before Linux 5.8)
+    bool operator==(const MountId &other) const
+    {
+        return device == other.device && (mount == 0 || other.mount == 0 || mount == other.mount);
+    }
+    bool operator!=(const MountId &other) const { return !(*this == other); }
+};
+// The mount of an open descriptor; false with errno.
+bool mountOf(int descriptor, MountId *mount);
+
 // name inside the folder parent (AT_FDCWD: name is a path of its own). A
 // link at name is followed only with followLink. On failure the handle is
 // empty and errno says why.
@@ -59,6 +75,8 @@ Handle createFile(int parent, const QByteArray &name);
 
 bool statAt(int parent, const QByteArray &name, struct stat *status, bool followLink);
 bool statAt(int parent, const char *name, struct stat *status, bool followLink);
+// As statAt() without following a link, telling the entry's mount as well.
+bool statAt(int parent, const char *name, struct stat *status, MountId *mount);
 
 // The names in an open folder without "." and "..", sorted ignoring case;
 // false with errno when it cannot be listed.

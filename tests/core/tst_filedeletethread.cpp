@@ -21,7 +21,14 @@ bool exists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
+// What is mounted inside an old backup, and which walk removes the backup.
+enum class Mounted { BindSameFileSystem, OtherFileSystem, BindFile };
+enum class Removal { DeletionRun, RemoveDirectory };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Mounted)
+Q_DECLARE_METATYPE(Removal)
 
 class TestFileDeleteThread : public QObject
 {
@@ -169,6 +176,89 @@ private slots:
         QCOMPARE(recorder.events.at(files.size() - 1).percent, 100);
     }
 
+    // The measurement, the deletion and the removal of an unfinished backup
+    // keep to the old backup's own mount: what is mounted inside it, even a
+    // folder of the same file system bind-mounted there, is neither counted
+    // nor entered, and the deletion names the mount point.
+    void mountsInsideStay_data()
+    {
+        QTest::addColumn<Mounted>("mounted");
+        QTest::addColumn<Removal>("removal");
+        const std::pair<const char *, Mounted> mounts[] = {
+            {"bind mount, same file system", Mounted::BindSameFileSystem},
+            {"tmpfs", Mounted::OtherFileSystem},
+            {"bind-mounted file", Mounted::BindFile},
+        };
+        for (const auto &[name, mounted] : mounts) {
+            QTest::addRow("%s, deletion", name) << mounted << Removal::DeletionRun;
+            QTest::addRow("%s, removeDirectory", name) << mounted << Removal::RemoveDirectory;
+        }
+    }
+
+    void mountsInsideStay()
+    {
+        QFETCH(Mounted, mounted);
+        QFETCH(Removal, removal);
+        QString why;
+        if (!TestMount::possible(&why))
+            QSKIP(qPrintable(why));
+        const QString name = QStringLiteral("2003-05-01-Test-01");
+        const QString old = target + name;
+        const QString keep = old + QStringLiteral("/keep");
+        makeFolder(keep);
+        writeFile(old + QStringLiteral("/a"), 100);
+        writeFile(keep + QStringLiteral("/b"), 200);
+        writeFile(keep + QStringLiteral("/z"), 300); // listed after the mount point
+        const QString outside = root + QStringLiteral("/outside");
+        makeFolder(outside);
+        const QStringList precious{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")};
+
+        QString point = keep + QStringLiteral("/mnt");
+        std::unique_ptr<TestMount> mount;
+        QStringList kept; // paths that must survive, as seen through the mount
+        if (mounted == Mounted::BindFile) {
+            writeFile(outside + QStringLiteral("/file"), 4000);
+            point = keep + QStringLiteral("/mounted-file");
+            writeFile(point, 0);
+            mount = std::make_unique<TestMount>(outside + QStringLiteral("/file"), point);
+            kept << point;
+        } else {
+            makeFolder(point);
+            if (mounted == Mounted::BindSameFileSystem) {
+                for (const QString &file : precious)
+                    writeFile(outside + QLatin1Char('/') + file, 1000);
+                mount = std::make_unique<TestMount>(outside, point);
+            } else {
+                mount = std::make_unique<TestMount>(QString(), point);
+                for (const QString &file : precious)
+                    writeFile(point + QLatin1Char('/') + file, 1000);
+            }
+            for (const QString &file : precious)
+                kept << point + QLatin1Char('/') + file;
+        }
+        if (!mount->failure.isEmpty())
+            QSKIP(qPrintable(mount->failure));
+
+        QCOMPARE(directorySize(old), quint64(600));
+        if (removal == Removal::DeletionRun) {
+            setCandidates({{name, DeleteCandidate{true, true, 600}}});
+            EventRecorder recorder;
+            runDeletion(recorder);
+            QCOMPARE(app.deleteErrors(), QStringList({point, keep, old}));
+        } else {
+            removeDirectory(old);
+        }
+        for (const QString &file : std::as_const(kept))
+            QVERIFY2(exists(file), qPrintable(file));
+        for (const QString &file : {old + QStringLiteral("/a"), keep + QStringLiteral("/b"), keep + QStringLiteral("/z")})
+            QVERIFY2(!exists(file), qPrintable(file));
+        mount->unmount();
+        if (mounted == Mounted::BindFile)
+            QCOMPARE(QFileInfo(outside + QStringLiteral("/file")).size(), qint64(4000));
+        else if (mounted == Mounted::BindSameFileSystem)
+            QCOMPARE(QDir(outside).entryList(QDir::Files), precious);
+    }
+
     void folderAlreadyGone()
     {
         // Still selected from an earlier run that removed it.
@@ -235,12 +325,12 @@ private slots:
         };
         deletion.startFor(&recorder);
         QTRY_VERIFY(!recorder.events.isEmpty());
-        QTest::qWait(200); // whatever was posted arrives
+        // Paused now: what is removed stays so, and its events all arrive.
         const qsizetype removed = std::count_if(files.cbegin(), files.cend(),
                                                 [](const QString &file) { return !exists(file); });
         QVERIFY2(removed < files.size(), "the run ended before the pause");
+        QTRY_COMPARE(recorder.events.size(), removed);
         QCOMPARE(recorder.count(deleted), 0);
-        QCOMPARE(recorder.events.size(), removed);
         for (qsizetype i = 0; i < removed; ++i)
             QCOMPARE(recorder.events.at(i).fileName, files.at(i));
 
@@ -273,7 +363,8 @@ private slots:
         FileDeleteThread deletion;
         deletion.pause();
         deletion.startFor(&recorder);
-        QTest::qWait(100);
+        QTRY_VERIFY(holdsOpen(old)); // the run has reached the folder
+        QCoreApplication::processEvents();
         QCOMPARE(recorder.events, EventList());
         QCOMPARE(QDir(old).entryList(QDir::Files).size(), 20);
 
@@ -285,7 +376,7 @@ private slots:
         } else {
             deletion.resume();
             QTRY_COMPARE(recorder.count(deleted), 1);
-        deletion.wait();
+            deletion.wait();
             QCOMPARE(recorder.events.size(), 22);
             QVERIFY(!exists(old));
         }

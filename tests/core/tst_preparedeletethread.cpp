@@ -5,39 +5,13 @@
 
 #include "preparedeletethread.h"
 
-#include <QSemaphore>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
 const QEvent::Type prepared = PrepareDeleteDoneEvent::eventType;
-
-// Holds the measurement at the first file of the second candidate.
-struct MeasureHold
-{
-    static QSemaphore &reached()
-    {
-        static QSemaphore semaphore;
-        return semaphore;
-    }
-    static QSemaphore &goOn()
-    {
-        static QSemaphore semaphore;
-        return semaphore;
-    }
-    static QString forkPath(const QString &file)
-    {
-        if (file.contains(QLatin1String("-Test-02/"))) {
-            reached().release();
-            goOn().acquire();
-        }
-        return file + QLatin1String("/rsrc");
-    }
-};
 
 } // namespace
 
@@ -85,6 +59,7 @@ private slots:
 
     void cleanup()
     {
+        HoldAtFile::disarm();
         Platform::setResourceForkPathFunction(nullptr);
         scratch.reset();
     }
@@ -152,18 +127,14 @@ private slots:
     {
         makeOldBackups();
         setSourceTable(app, {{QStringLiteral("/needed"), ~quint64(0) >> 1}});
-        Platform::setResourceForkPathFunction(&MeasureHold::forkPath);
+        // Held at the first file of the second candidate.
+        HoldAtFile::arm(QStringLiteral("-Test-02/"));
 
         EventRecorder recorder;
-        PrepareDeleteThread measurement;
+        Observed<PrepareDeleteThread> measurement;
         measurement.startFor(&recorder);
-        MeasureHold::reached().acquire();
-        std::thread releaser([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            MeasureHold::goOn().release(2);
-        });
-        measurement.stop();
-        releaser.join();
+        QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
+        stopHeldWalk(measurement, [&] { measurement.stop(); });
 
         // The folder being measured is finished; the next one is never begun.
         QCOMPARE(app.deleteCandidates().keys(),

@@ -53,3 +53,15 @@ tolva_add_qtest(tst_filedeletethread
     ENVIRONMENT "${tsan_options}"
     LABELS workers
     TIMEOUT 60)
+
+# A small volume of its own: the failed copy fills it up.
+set(TOLVA_DESCRIPTOR_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/descriptor-volume")
+tolva_add_loop_volume(descriptor_volume "${TOLVA_DESCRIPTOR_VOLUME}" 16)
+tolva_add_qtest(tst_workerdescriptors
+    SOURCES tst_workerdescriptors.cpp workertesting.h
+    LIBS tolvaapp PkgConfig::UMOCKDEV
+    OFFSCREEN NO_DAC_OVERRIDE UMOCKDEV
+    FIXTURES descriptor_volume
+    ENVIRONMENT "TOLVA_DESCRIPTOR_VOLUME=${TOLVA_DESCRIPTOR_VOLUME}" "${tsan_options}"
+    LABELS workers
+    TIMEOUT 120)

@@ -18,12 +18,21 @@
 #include <QString>
 #include <QTest>
 
+#include <QMap>
+#include <QSemaphore>
+
 #include <atomic>
 #include <functional>
+#include <thread>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +226,154 @@ struct SidecarForks
         Platform::setFinderInfoNamespace("user.");
     }
 };
+
+// This process's open descriptors and what each leads to, but the one that
+// reads them.
+using Descriptors = QMap<int, QString>;
+inline Descriptors openDescriptors()
+{
+    Descriptors open;
+    DIR *const folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return {{-1, QStringLiteral("/proc/self/fd cannot be listed")}};
+    while (const struct dirent *entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int descriptor = std::atoi(entry->d_name);
+        if (descriptor == ::dirfd(folder))
+            continue;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlinkat(::dirfd(folder), entry->d_name, target, sizeof target);
+        open.insert(descriptor, length < 0 ? QStringLiteral("?") : QFile::decodeName(QByteArray(target, qsizetype(length))));
+    }
+    ::closedir(folder);
+    return open;
+}
+
+// Whether some descriptor of this process is open on path: a worker has
+// reached that folder or file.
+inline bool holdsOpen(const QString &path)
+{
+    return openDescriptors().values().contains(QDir::cleanPath(path));
+}
+
+// A mount made for a test and undone when it goes: a folder or file
+// bind-mounted elsewhere, or a fresh tmpfs. Made with mount(2) itself, so no
+// preload of the test process stands in the way; it needs root. Keep the
+// mount point inside the test's scratch folder and end the mount before the
+// scratch folder is removed.
+class TestMount
+{
+public:
+    static bool possible(QString *why)
+    {
+        if (::geteuid() != 0) {
+            *why = QStringLiteral("mounting needs root");
+            return false;
+        }
+        return true;
+    }
+    // from onto point; from empty: a tmpfs.
+    TestMount(const QString &from, const QString &point) : point(QFile::encodeName(point))
+    {
+        const int result = from.isEmpty()
+            ? ::mount("tolva-test", this->point.constData(), "tmpfs", 0, "size=4m")
+            : ::mount(QFile::encodeName(from).constData(), this->point.constData(), nullptr, MS_BIND, nullptr);
+        if (result != 0) {
+            failure = QStringLiteral("cannot mount on %1: %2")
+                          .arg(point, QString::fromLocal8Bit(std::strerror(errno)));
+            this->point.clear();
+        }
+    }
+    ~TestMount() { unmount(); }
+    TestMount(const TestMount &) = delete;
+    TestMount &operator=(const TestMount &) = delete;
+
+    void unmount()
+    {
+        if (point.isEmpty())
+            return;
+        if (::umount2(point.constData(), 0) != 0)
+            ::umount2(point.constData(), MNT_DETACH);
+        point.clear();
+    }
+
+    QString failure;
+
+private:
+    QByteArray point;
+};
+
+// Holds a walk at the first file whose path holds a marker, in the look-up
+// of its resource fork that every walk makes beside each file, until the
+// test lets it go on; the folders above that file are open meanwhile. Fork
+// paths are formed as SidecarForks says.
+struct HoldAtFile
+{
+    static QSemaphore &reached()
+    {
+        static QSemaphore semaphore;
+        return semaphore;
+    }
+    static QSemaphore &goOn()
+    {
+        static QSemaphore semaphore;
+        return semaphore;
+    }
+    static void arm(const QString &marker)
+    {
+        markerText() = marker;
+        armed() = true;
+        Platform::setResourceForkPathFunction(&forkPath);
+    }
+    static void disarm() { armed() = false; }
+
+private:
+    static std::atomic<bool> &armed()
+    {
+        static std::atomic<bool> flag{false};
+        return flag;
+    }
+    static QString &markerText()
+    {
+        static QString text;
+        return text;
+    }
+    static QString forkPath(const QString &file)
+    {
+        bool expected = true;
+        if (armed() && file.contains(markerText()) && armed().compare_exchange_strong(expected, false)) {
+            reached().release();
+            goOn().acquire();
+        }
+        return SidecarForks::path(file);
+    }
+};
+
+// A worker whose stop request the test can see.
+template <typename Thread>
+class Observed : public Thread
+{
+public:
+    using Thread::Thread;
+    bool stopAsked() const { return this->stopRequested; }
+};
+
+// Stops a worker that HoldAtFile holds: the walk goes on only once the stop
+// has been asked for, and from another thread, since stop itself waits for
+// the walk's end.
+template <typename Thread, typename Stop>
+void stopHeldWalk(Observed<Thread> &worker, Stop stop)
+{
+    std::atomic<bool> asked{false};
+    std::thread releaser([&worker, &asked] {
+        asked = QTest::qWaitFor([&] { return worker.stopAsked(); }, 10000);
+        HoldAtFile::goOn().release();
+    });
+    stop();
+    releaser.join();
+    QVERIFY2(asked, "the stop was never asked for");
+}
 
 #define TOLVA_WORKER_TEST_MAIN(TestClass)                                                  \
     int main(int argc, char **argv)                                                        \

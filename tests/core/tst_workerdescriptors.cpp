@@ -1,0 +1,323 @@
+// No worker leaves a descriptor open behind it: after a run that finishes,
+// one stopped in the middle of a tree and one that meets failures, the
+// process has exactly the descriptors it had before.
+
+#include "usbtestbed.h"
+
+#include "workertesting.h"
+
+#include "computesourcessizethread.h"
+#include "filecopythread.h"
+#include "filedeletethread.h"
+#include "loopvolumes.h"
+#include "preparedeletethread.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+enum class Worker { Sizing, Copy, Measurement, Deletion };
+enum class Ending { Finished, Stopped, Failed };
+
+const QString oldName = QStringLiteral("2003-05-01-Test-01");
+
+QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        names << QString::fromUtf8(contents(tasks.filePath(task) + QStringLiteral("/comm")).trimmed());
+    return names;
+}
+
+// Each descriptor opened, closed or changed between two looks, with what it
+// led to.
+QStringList changedDescriptors(const Descriptors &before, const Descriptors &after)
+{
+    QStringList changes;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.value(it.key()) != it.value())
+            changes << QStringLiteral("left open: %1 -> %2").arg(it.key()).arg(it.value());
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            changes << QStringLiteral("closed: %1 -> %2").arg(it.key()).arg(it.value());
+    }
+    return changes;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Worker)
+Q_DECLARE_METATYPE(Ending)
+
+class TestWorkerDescriptors : public QObject
+{
+    Q_OBJECT
+
+    BackupApplication &app = *BackupApplication::instance();
+    std::unique_ptr<UsbTestbed> usb;
+    LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DESCRIPTOR_VOLUME"))};
+    std::unique_ptr<QTemporaryDir> scratch, disk;
+    std::unique_ptr<TestMount> mount;
+    QStringList locked; // folders made unreadable or unwritable by a case
+    QString root;
+
+    // A tree whose first file lies three folders down, in "held".
+    void makeTree(const QString &top)
+    {
+        makeFolder(top + QStringLiteral("/a/b/held"));
+        writeFile(top + QStringLiteral("/a/b/held/f1"), 300 * 1024);
+        writeFile(top + QStringLiteral("/a/b/held/f2"), 1000);
+        writeFile(top + QStringLiteral("/top"), 100);
+    }
+
+    void lock(const QString &folder, mode_t mode)
+    {
+        makeFolder(folder);
+        writeFile(folder + QStringLiteral("/inside"), 10);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        locked << folder;
+    }
+
+    void runSizing(Ending ending);
+    void runCopy(Ending ending);
+    void runMeasurement(Ending ending);
+    void runDeletion(Ending ending);
+
+private slots:
+    void initTestCase()
+    {
+        app.setBackupFolderName(QStringLiteral("-Test-"));
+        QVERIFY2(UsbTestbed::underWrapper(), "run this test through umockdev-wrapper");
+        REQUIRE_LOOP_VOLUME(volume);
+        usb = std::make_unique<UsbTestbed>();
+        QVERIFY(usb->addDisk(volume.device));
+        // The testbed has GLib start its worker thread in the background,
+        // with a descriptor of its own; it must be there before any look.
+        if (!QTest::qWaitFor([] { return threadNames().contains(QStringLiteral("gmain")); }, 5000))
+            qWarning("GLib's worker thread did not show: a descriptor it opens later may fail a case");
+    }
+
+    void cleanupTestCase() { usb.reset(); }
+
+    void init()
+    {
+        scratch = std::make_unique<QTemporaryDir>();
+        QVERIFY(scratch->isValid());
+        root = scratch->path();
+        // The target on the small external volume: the copy writes nowhere
+        // else, and there it can fill it up.
+        disk = std::make_unique<QTemporaryDir>(volume.mountPoint + QStringLiteral("/run-XXXXXX"));
+        QVERIFY(disk->isValid());
+        makeFolder(disk->path() + QStringLiteral("/target"));
+        app.setTargetPath(disk->path() + QStringLiteral("/target/"));
+        setSourceTable(app, {});
+        app.deleteCandidates().clear();
+    }
+
+    void cleanup()
+    {
+        HoldAtFile::disarm();
+        Platform::setResourceForkPathFunction(nullptr);
+        mount.reset();
+        for (const QString &folder : std::as_const(locked))
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        locked.clear();
+        disk.reset();
+        scratch.reset();
+    }
+
+    void noDescriptorLeft_data()
+    {
+        QTest::addColumn<Worker>("worker");
+        QTest::addColumn<Ending>("ending");
+        const std::pair<const char *, Worker> workers[] = {
+            {"sizing", Worker::Sizing},
+            {"copy", Worker::Copy},
+            {"measurement", Worker::Measurement},
+            {"deletion", Worker::Deletion},
+        };
+        const std::pair<const char *, Ending> endings[] = {
+            {"run", Ending::Finished},
+            {"stopped run", Ending::Stopped},
+            {"failed run", Ending::Failed},
+        };
+        for (const auto &[workerName, worker] : workers) {
+            for (const auto &[endingName, ending] : endings)
+                QTest::addRow("%s, %s", workerName, endingName) << worker << ending;
+        }
+    }
+
+    void noDescriptorLeft()
+    {
+        QFETCH(Worker, worker);
+        QFETCH(Ending, ending);
+        const Descriptors before = openDescriptors();
+        switch (worker) {
+        case Worker::Sizing:
+            runSizing(ending);
+            break;
+        case Worker::Copy:
+            runCopy(ending);
+            break;
+        case Worker::Measurement:
+            runMeasurement(ending);
+            break;
+        case Worker::Deletion:
+            runDeletion(ending);
+            break;
+        }
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList changes = changedDescriptors(before, openDescriptors());
+        QVERIFY2(changes.isEmpty(), qPrintable(changes.join(QStringLiteral("; "))));
+    }
+};
+
+void TestWorkerDescriptors::runSizing(Ending ending)
+{
+    const QString src = root + QStringLiteral("/src");
+    makeTree(src);
+    const QString missing = root + QStringLiteral("/missing");
+    if (ending == Ending::Failed)
+        lock(src + QStringLiteral("/a/locked"), 0);
+    setSourceTable(app, {{src, SourceSize::notComputed}, {missing, SourceSize::notComputed}});
+
+    EventRecorder recorder;
+    Observed<ComputeSourcesSizeThread> sizing(app);
+    sizing.setReceiver(&recorder);
+    if (ending == Ending::Stopped) {
+        HoldAtFile::arm(QStringLiteral("/held/"));
+        sizing.start();
+        QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
+        QVERIFY(holdsOpen(src + QStringLiteral("/a/b/held")));
+        stopHeldWalk(sizing, [&] { sizing.stop(); });
+        QCOMPARE(app.sources().value(src).size, SourceSize::notComputed);
+        return;
+    }
+    sizing.start();
+    QTRY_COMPARE(recorder.count(SourceSizeDoneEvent::eventType), 1);
+    sizing.wait();
+    QCOMPARE(app.sources().value(src).size, quint64(300 * 1024 + 1100));
+    QCOMPARE(app.sources().value(missing).size, SourceSize::notComputed);
+}
+
+void TestWorkerDescriptors::runCopy(Ending ending)
+{
+    const QString src = root + QStringLiteral("/src");
+    makeTree(src);
+    QMap<QString, quint64> sources{{src, 300 * 1024 + 1100}};
+    if (ending == Ending::Failed) {
+        // More than the volume holds: the copy fails in the middle of a
+        // file, with both of its files open.
+        const QString large = root + QStringLiteral("/large");
+        writeFile(large, qint64(24) << 20);
+        const QString unreadable = root + QStringLiteral("/unreadable");
+        writeFile(unreadable, 10);
+        QCOMPARE(::chmod(QFile::encodeName(unreadable).constData(), 0), 0);
+        lock(src + QStringLiteral("/a/locked"), 0);
+        sources.insert(large, quint64(24) << 20);
+        sources.insert(unreadable, 10);
+        sources.insert(root + QStringLiteral("/missing"), 0);
+    }
+    setSourceTable(app, sources);
+    app.copyErrors().clear();
+
+    EventRecorder recorder;
+    FileCopyThread copy;
+    const QString backup = app.targetPath() + app.nextBackupFolderName();
+    if (ending == Ending::Stopped) {
+        // Closed before the run, the gate holds it at the first block of
+        // its first file.
+        copy.pause();
+        copy.startFor(&recorder);
+        QTRY_VERIFY(holdsOpen(src + QStringLiteral("/a/b/held/f1")));
+        copy.cancel();
+        QVERIFY(!QFileInfo::exists(backup));
+        return;
+    }
+    copy.startFor(&recorder);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 30000);
+    copy.wait();
+    if (ending == Ending::Finished) {
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(QFileInfo(backup + QStringLiteral("/src/a/b/held/f1")).size(), qint64(300 * 1024));
+    } else {
+        QVERIFY2(app.copyErrors().value(root + QStringLiteral("/large")).startsWith(QStringLiteral("Could not write file")),
+                 qPrintable(app.copyErrors().value(root + QStringLiteral("/large"))));
+        QVERIFY(app.copyErrors().contains(root + QStringLiteral("/missing")));
+    }
+}
+
+void TestWorkerDescriptors::runMeasurement(Ending ending)
+{
+    const QString old = app.targetPath() + oldName;
+    makeTree(old);
+    makeTree(app.targetPath() + QStringLiteral("2003-05-02-Test-01"));
+    if (ending == Ending::Failed) {
+        lock(old + QStringLiteral("/a/locked"), 0);
+        lock(old + QStringLiteral("/a/b/unreadable"), 0111);
+    }
+    setSourceTable(app, {{QStringLiteral("/needed"), ~quint64(0) >> 1}});
+
+    EventRecorder recorder;
+    Observed<PrepareDeleteThread> measurement;
+    if (ending == Ending::Stopped) {
+        HoldAtFile::arm(QStringLiteral("/held/"));
+        measurement.startFor(&recorder);
+        QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
+        QVERIFY(holdsOpen(old + QStringLiteral("/a/b/held")));
+        stopHeldWalk(measurement, [&] { measurement.stop(); });
+        QCoreApplication::processEvents();
+        QCOMPARE(recorder.events, EventList());
+        return;
+    }
+    measurement.startFor(&recorder);
+    QTRY_COMPARE(recorder.count(PrepareDeleteDoneEvent::eventType), 1);
+    measurement.stop();
+    QCOMPARE(app.deleteCandidates().size(), 2);
+    if (ending == Ending::Finished || permissionsApply(root))
+        QCOMPARE(app.deleteCandidates().value(oldName).size, quint64(300 * 1024 + 1100));
+}
+
+void TestWorkerDescriptors::runDeletion(Ending ending)
+{
+    const QString old = app.targetPath() + oldName;
+    makeTree(old);
+    if (ending == Ending::Failed) {
+        // What stays: a file in a folder that cannot be written, and a
+        // mount inside the old backup.
+        if (permissionsApply(root))
+            lock(old + QStringLiteral("/a/b/held/stuck"), 0555);
+        QString why;
+        if (TestMount::possible(&why)) {
+            makeFolder(old + QStringLiteral("/a/mnt"));
+            mount = std::make_unique<TestMount>(QString(), old + QStringLiteral("/a/mnt"));
+        }
+    }
+    app.deleteCandidates() = {{oldName, DeleteCandidate{true, true, 300 * 1024 + 1100}}};
+
+    EventRecorder recorder;
+    FileDeleteThread deletion;
+    if (ending == Ending::Stopped) {
+        deletion.pause();
+        deletion.startFor(&recorder);
+        QTRY_VERIFY(holdsOpen(old + QStringLiteral("/a/b/held")));
+        deletion.stop();
+        QVERIFY(QFileInfo::exists(old + QStringLiteral("/a/b/held/f1")));
+        return;
+    }
+    deletion.startFor(&recorder);
+    QTRY_COMPARE(recorder.count(DeleteDoneEvent::eventType), 1);
+    deletion.wait();
+    if (ending == Ending::Finished)
+        QVERIFY(!QFileInfo::exists(old));
+    else
+        QVERIFY(!app.deleteErrors().isEmpty());
+}
+
+TOLVA_WORKER_TEST_MAIN(TestWorkerDescriptors)
+#include "tst_workerdescriptors.moc"
