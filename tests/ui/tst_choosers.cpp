@@ -333,8 +333,10 @@ void ChoosersTest::sharedDialogSettingsStay()
     if (present) {
         QSettings shared(QSettings::UserScope, QStringLiteral("QtProject"));
         shared.beginGroup(QStringLiteral("FileDialog"));
-        shared.setValue(QStringLiteral("shortcuts"), QStringList{QStringLiteral("file:"), QStringLiteral("file:///usr/share")});
-        shared.setValue(QStringLiteral("history"), QStringList{QStringLiteral("file:///usr/share"), QStringLiteral("file:///etc")});
+        shared.setValue(QStringLiteral("shortcuts"),
+                        QStringList{QStringLiteral("file:"), QStringLiteral("file:///usr/share")});
+        shared.setValue(QStringLiteral("history"),
+                        QStringList{QStringLiteral("file:///usr/share"), QStringLiteral("file:///etc")});
         shared.setValue(QStringLiteral("lastVisited"), QStringLiteral("file:///etc"));
         shared.setValue(QStringLiteral("viewMode"), QStringLiteral("Detail"));
         shared.setValue(QStringLiteral("sidebarWidth"), 123);
@@ -381,7 +383,8 @@ void ChoosersTest::largeFolderShowsOnlyExternalItems()
     QVERIFY(internal.isValid());
     madeOnDisk << QStringLiteral("Large") << QStringLiteral("Linked");
     QVERIFY(QDir(volume.mountPoint).mkdir(QStringLiteral("Linked")));
-    const QString folder = folderOnDisk ? onDisk(QStringLiteral("Large")) : internal.filePath(QStringLiteral("Large"));
+    const QString folder = folderOnDisk ? onDisk(QStringLiteral("Large"))
+                                        : internal.filePath(QStringLiteral("Large"));
     const QString linked = folderOnDisk ? internal.path() : onDisk(QStringLiteral("Linked"));
     QVERIFY(QDir().mkpath(folder));
     QStringList plain;
@@ -475,7 +478,8 @@ void ChoosersTest::volumeMountedWhileOpenIsOffered()
     if (!mounted)
         QSKIP("mount --bind failed: this needs root");
     QVERIFY(hiddenBefore);
-    QCOMPARE(sidebar, (QList<QUrl>{QUrl::fromLocalFile(volume.mountPoint), QUrl::fromLocalFile(mountFolder)}));
+    QCOMPARE(sidebar,
+             (QList<QUrl>{QUrl::fromLocalFile(volume.mountPoint), QUrl::fromLocalFile(mountFolder)}));
 }
 
 TOLVA_UI_TEST_MAIN(ChoosersTest)
