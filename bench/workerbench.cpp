@@ -1,13 +1,14 @@
 // Times the copy engine, the sizing walk, the old-backup measurement and the
 // deletion against rsync, cp, du and rm on the same trees, headless.
 //
-//   tolva_bench [scratch parent folder] [small|large|sparse]
+//   tolva_bench [scratch parent folder] [small|large|sparse|choosers]
 //
 // On the small tree the copy also runs through the copy progress page,
 // offscreen, beside the engine alone, with the longest time the GUI thread
 // went without handling events meanwhile.
 //
-// The second argument runs the pairs on one tree only (or only the sparse file).
+// The second argument runs the pairs on one tree only (or only the sparse
+// file, or only the choosers).
 // The trees go into a temporary folder below the given folder (default: the
 // system's temporary folder), which needs about 4 GiB free. As root the page
 // cache is dropped before every timed run, so that each starts cold, and the
@@ -29,6 +30,7 @@
 #include "choosers.h"
 #include "computesourcessizethread.h"
 #include "events.h"
+#include "filedialogtesting.h"
 #include "filecopythread.h"
 #include "filedeletethread.h"
 #include "platform/volumes.h"
@@ -40,9 +42,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileSystemModel>
-#include <QListView>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -387,6 +388,9 @@ int runWalk(BackupApplication &app, const QStringList &arguments)
     const QString kind = arguments.value(0);
     const QString path = arguments.value(1);
     app.setBackupFolderName(QStringLiteral("-Bench-"));
+    // Without the testbed the target is no external disk, so the measurement
+    // says that it cannot read the free space; its time does not depend on it.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     double seconds = 0;
     quint64 found = 0;
     if (kind == QLatin1String("sizing")) {
@@ -442,8 +446,8 @@ WalkResult walkWithoutPreload(const QStringList &arguments)
 {
     QByteArray output;
     WalkResult result;
-    if (!runTool(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--walk")} + arguments,
-                 &output)) {
+    const QStringList walk = QStringList{QStringLiteral("--walk")} + arguments;
+    if (!runTool(QCoreApplication::applicationFilePath(), walk, &output)) {
         std::fprintf(stderr, "the %s walk failed\n", qPrintable(arguments.value(0)));
         return result;
     }
@@ -451,16 +455,6 @@ WalkResult walkWithoutPreload(const QStringList &arguments)
     result.seconds = fields.value(0).toDouble();
     result.found = fields.value(1).toULongLong();
     return result;
-}
-
-QFileDialog *shownFileDialog()
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (auto *dialog = qobject_cast<QFileDialog *>(window); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
 }
 
 // Opens a chooser, closes it as soon as its view lists the entries of the
@@ -471,7 +465,7 @@ double chooserTime(const QString &folder, int entries, const std::function<void(
     poll.setInterval(2);
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         QFileDialog *dialog = shownFileDialog();
-        auto *view = dialog ? dialog->findChild<QListView *>(QStringLiteral("listView")) : nullptr;
+        QListView *view = dialog ? fileListView(dialog) : nullptr;
         if (!view || dialog->directory().absolutePath() != folder)
             return;
         const QModelIndex root = view->rootIndex();
@@ -506,10 +500,14 @@ void reportChoosers(BackupApplication &app, const QString &root)
     double source = 0;
     double target = 0;
     const auto runSource = [&] {
-        source += chooserTime(folder, smallFiles, [] { chooseSources(QStringLiteral("Choose sources to backup.")); }) / 2;
+        source += chooserTime(folder, smallFiles, [] {
+            chooseSources(QStringLiteral("Choose sources to backup."));
+        }) / 2;
     };
     const auto runTarget = [&] {
-        target += chooserTime(folder, smallFiles, [] { chooseTargetFolder(QStringLiteral("Choose a target folder.")); }) / 2;
+        target += chooserTime(folder, smallFiles, [] {
+            chooseTargetFolder(QStringLiteral("Choose a target folder."));
+        }) / 2;
     };
     runSource();
     runTarget();
@@ -611,7 +609,8 @@ int main(int argc, char **argv)
         // Sizing.
         const WalkResult sizing = walkWithoutPreload({QStringLiteral("sizing"), tree.path});
         if (sizing.found != quint64(tree.bytes))
-            std::fprintf(stderr, "the sizing found %llu bytes\n", static_cast<unsigned long long>(sizing.found));
+            std::fprintf(stderr, "the sizing found %llu bytes\n",
+                         static_cast<unsigned long long>(sizing.found));
         const double engineSizing = sizing.seconds;
         const double duSizing = timed([&] { runTool(QStringLiteral("du"), {QStringLiteral("-sb"), tree.path}); });
         report("sizing " + label, "du -sb", engineSizing, duSizing);
@@ -633,13 +632,14 @@ int main(int argc, char **argv)
             {QStringLiteral("deletion"), target, engineOld, QString::number(measurement.found)});
         const double engineDelete = deletion.seconds;
         if (deletion.found != 0 || QFileInfo::exists(target + engineOld))
-            std::fprintf(stderr, "the deletion left %llu items\n", static_cast<unsigned long long>(deletion.found));
+            std::fprintf(stderr, "the deletion left %llu items\n",
+                         static_cast<unsigned long long>(deletion.found));
         const double rmDelete = timed([&] { removeTree(peerOld); });
         report("deletion " + label, "rm -rf", engineDelete, rmDelete);
         QDir(target).removeRecursively();
     }
 
-    if (only.isEmpty() || only == "small")
+    if (only.isEmpty() || only == "small" || only == "choosers")
         reportChoosers(app, root);
 
     // A sparse file of 5 GiB with a little data: time and allocated blocks.
