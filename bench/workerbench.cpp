@@ -1,13 +1,14 @@
 // Times the copy engine, the sizing walk, the old-backup measurement and the
 // deletion against rsync, cp, du and rm on the same trees, headless.
 //
-//   tolva_bench [scratch parent folder] [small|large|sparse]
+//   tolva_bench [scratch parent folder] [small|large|sparse|choosers]
 //
 // On the small tree the copy also runs through the copy progress page,
 // offscreen, beside the engine alone, with the longest time the GUI thread
 // went without handling events meanwhile.
 //
-// The second argument runs the pairs on one tree only (or only the sparse file).
+// The second argument runs the pairs on one tree only (or only the sparse
+// file, or only the choosers).
 // The trees go into a temporary folder below the given folder (default: the
 // system's temporary folder), which needs about 4 GiB free. As root the page
 // cache is dropped before every timed run, so that each starts cold, and the
@@ -15,14 +16,21 @@
 //
 // The copy writes only onto external disks: the program starts itself again
 // under umockdev-wrapper, and a testbed puts the disks it writes to on a
-// fake USB bus. The peer tools run without the wrapper.
+// fake USB bus. The peer tools, and the engine's sizing, measurement and
+// deletion, run without the wrapper's preload, as a user's program does:
+// the bench starts itself once more for each of those walks.
+//
+// The target chooser opens on a folder of 20 000 entries beside the source
+// chooser on the same folder, each until its view holds the entries.
 
 #include "usbtestbed.h"
 
 #include "backupapplication.h"
 #include "backupinprogressform.h"
+#include "choosers.h"
 #include "computesourcessizethread.h"
 #include "events.h"
+#include "filedialogtesting.h"
 #include "filecopythread.h"
 #include "filedeletethread.h"
 #include "platform/volumes.h"
@@ -34,6 +42,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -367,10 +377,160 @@ void reportCopies(BackupApplication &app, const QByteArray &label, const QString
     report("copy " + label, "cp -a + sync", engine, cp);
 }
 
+
+// The sizing, the measurement and the deletion, each in a process of its own
+// without umockdev's preload; each prints its seconds and what it found.
+//   tolva_bench --walk sizing <tree>
+//   tolva_bench --walk measurement <target>
+//   tolva_bench --walk deletion <target> <old backup name> <its bytes>
+int runWalk(BackupApplication &app, const QStringList &arguments)
+{
+    const QString kind = arguments.value(0);
+    const QString path = arguments.value(1);
+    app.setBackupFolderName(QStringLiteral("-Bench-"));
+    // Without the testbed the target is no external disk, so the measurement
+    // says that it cannot read the free space; its time does not depend on it.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    double seconds = 0;
+    quint64 found = 0;
+    if (kind == QLatin1String("sizing")) {
+        setSources(app, path, SourceSize::notComputed);
+        seconds = timed([&] {
+            ComputeSourcesSizeThread &sizing = app.sourcesSizeThread();
+            Receiver receiver(SourceSizeDoneEvent::eventType);
+            receiver.run([&] {
+                sizing.setReceiver(&receiver);
+                sizing.start();
+            });
+            sizing.wait();
+            sizing.setReceiver(nullptr);
+        });
+        found = app.sources().value(path).size;
+    } else if (kind == QLatin1String("measurement")) {
+        app.setTargetPath(path);
+        seconds = timed([&] {
+            Receiver receiver(PrepareDeleteDoneEvent::eventType);
+            PrepareDeleteThread measurement(app);
+            receiver.run([&] { measurement.startFor(&receiver); });
+            measurement.stop();
+        });
+        for (const DeleteCandidate &candidate : std::as_const(app.deleteCandidates()))
+            found += candidate.size;
+    } else if (kind == QLatin1String("deletion")) {
+        app.setTargetPath(path);
+        DeleteCandidate &candidate = app.deleteCandidates()[arguments.value(2)];
+        candidate.selected = true;
+        candidate.size = arguments.value(3).toULongLong();
+        seconds = timed([&] {
+            Receiver receiver(DeleteDoneEvent::eventType);
+            FileDeleteThread deletion(app);
+            receiver.run([&] { deletion.startFor(&receiver); });
+            deletion.wait();
+        });
+        found = quint64(app.deleteErrors().size());
+    } else {
+        std::fprintf(stderr, "unknown walk %s\n", qPrintable(kind));
+        return 1;
+    }
+    std::printf("%.6f %llu\n", seconds, static_cast<unsigned long long>(found));
+    return 0;
+}
+
+struct WalkResult
+{
+    double seconds = 0;
+    quint64 found = 0;
+};
+
+WalkResult walkWithoutPreload(const QStringList &arguments)
+{
+    QByteArray output;
+    WalkResult result;
+    const QStringList walk = QStringList{QStringLiteral("--walk")} + arguments;
+    if (!runTool(QCoreApplication::applicationFilePath(), walk, &output)) {
+        std::fprintf(stderr, "the %s walk failed\n", qPrintable(arguments.value(0)));
+        return result;
+    }
+    const QList<QByteArray> fields = output.split(' ');
+    result.seconds = fields.value(0).toDouble();
+    result.found = fields.value(1).toULongLong();
+    return result;
+}
+
+// Opens a chooser, closes it as soon as its view lists the entries of the
+// folder, and gives the whole time until the call returned.
+double chooserTime(const QString &folder, int entries, const std::function<void()> &choose)
+{
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        QFileDialog *dialog = shownFileDialog();
+        QListView *view = dialog ? fileListView(dialog) : nullptr;
+        if (!view || dialog->directory().absolutePath() != folder)
+            return;
+        const QModelIndex root = view->rootIndex();
+        if (root.data(QFileSystemModel::FilePathRole).toString() == folder
+            && view->model()->rowCount(root) >= entries)
+            dialog->reject();
+    });
+    return timed([&] {
+        poll.start();
+        choose();
+        poll.stop();
+    });
+}
+
+// Both choosers on one folder of 20 000 entries on an external disk, in the
+// order source, target, target, source.
+void reportChoosers(BackupApplication &app, const QString &root)
+{
+    const QString folder = root + QStringLiteral("/entries");
+    QDir().mkpath(folder);
+    for (int i = 0; i < smallFiles; ++i) {
+        QFile entry(folder + QStringLiteral("/entry%1").arg(i, 5, 10, QLatin1Char('0')));
+        if (!entry.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(entry.fileName()));
+            return;
+        }
+    }
+    app.setTargetPath(folder);
+    // The source chooser opens in the home folder.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(folder));
+    double source = 0;
+    double target = 0;
+    const auto runSource = [&] {
+        source += chooserTime(folder, smallFiles, [] {
+            chooseSources(QStringLiteral("Choose sources to backup."));
+        }) / 2;
+    };
+    const auto runTarget = [&] {
+        target += chooserTime(folder, smallFiles, [] {
+            chooseTargetFolder(QStringLiteral("Choose a target folder."));
+        }) / 2;
+    };
+    runSource();
+    runTarget();
+    runTarget();
+    runSource();
+    qputenv("HOME", home);
+    removeTree(folder);
+    std::printf("%-28s target %8.2f s   source %8.2f s   ratio %5.2f\n", "target chooser 20000 entries",
+                target, source, target / source);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--walk") == 0) {
+        BackupApplication app(argc, argv);
+        QStringList arguments;
+        for (int i = 2; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        return runWalk(app, arguments);
+    }
     if (!UsbTestbed::underWrapper()) {
         std::vector<char *> arguments{const_cast<char *>("umockdev-wrapper")};
         arguments.insert(arguments.end(), argv, argv + argc);
@@ -447,20 +607,11 @@ int main(int argc, char **argv)
         app.setTargetPath(target);
 
         // Sizing.
-        setSources(app, tree.path, SourceSize::notComputed);
-        const double engineSizing = timed([&] {
-            ComputeSourcesSizeThread &sizing = app.sourcesSizeThread();
-            Receiver receiver(SourceSizeDoneEvent::eventType);
-            receiver.run([&] {
-                sizing.setReceiver(&receiver);
-                sizing.start();
-            });
-            sizing.wait();
-            sizing.setReceiver(nullptr);
-        });
-        if (app.sources().value(tree.path).size != quint64(tree.bytes))
+        const WalkResult sizing = walkWithoutPreload({QStringLiteral("sizing"), tree.path});
+        if (sizing.found != quint64(tree.bytes))
             std::fprintf(stderr, "the sizing found %llu bytes\n",
-                         static_cast<unsigned long long>(app.sources().value(tree.path).size));
+                         static_cast<unsigned long long>(sizing.found));
+        const double engineSizing = sizing.seconds;
         const double duSizing = timed([&] { runTool(QStringLiteral("du"), {QStringLiteral("-sb"), tree.path}); });
         report("sizing " + label, "du -sb", engineSizing, duSizing);
 
@@ -469,28 +620,27 @@ int main(int argc, char **argv)
         const QString peerOld = target + QStringLiteral("2001-01-02-Other-01");
         runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree.path, target + engineOld});
         runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree.path, peerOld});
-        const double engineMeasure = timed([&] {
-            Receiver receiver(PrepareDeleteDoneEvent::eventType);
-            PrepareDeleteThread measurement(app);
-            receiver.run([&] { measurement.startFor(&receiver); });
-            measurement.stop();
-        });
+        const WalkResult measurement = walkWithoutPreload({QStringLiteral("measurement"), target});
+        const double engineMeasure = measurement.seconds;
+        if (measurement.found != quint64(tree.bytes))
+            std::fprintf(stderr, "the measurement found %llu bytes\n",
+                         static_cast<unsigned long long>(measurement.found));
         const double duMeasure = timed([&] { runTool(QStringLiteral("du"), {QStringLiteral("-sb"), peerOld}); });
         report("measurement " + label, "du -sb", engineMeasure, duMeasure);
 
-        app.deleteCandidates()[engineOld].selected = true;
-        const double engineDelete = timed([&] {
-            Receiver receiver(DeleteDoneEvent::eventType);
-            FileDeleteThread deletion(app);
-            receiver.run([&] { deletion.startFor(&receiver); });
-            deletion.wait();
-        });
-        if (!app.deleteErrors().isEmpty() || QFileInfo::exists(target + engineOld))
-            std::fprintf(stderr, "the deletion left %d items\n", int(app.deleteErrors().size()));
+        const WalkResult deletion = walkWithoutPreload(
+            {QStringLiteral("deletion"), target, engineOld, QString::number(measurement.found)});
+        const double engineDelete = deletion.seconds;
+        if (deletion.found != 0 || QFileInfo::exists(target + engineOld))
+            std::fprintf(stderr, "the deletion left %llu items\n",
+                         static_cast<unsigned long long>(deletion.found));
         const double rmDelete = timed([&] { removeTree(peerOld); });
         report("deletion " + label, "rm -rf", engineDelete, rmDelete);
         QDir(target).removeRecursively();
     }
+
+    if (only.isEmpty() || only == "small" || only == "choosers")
+        reportChoosers(app, root);
 
     // A sparse file of 5 GiB with a little data: time and allocated blocks.
     if (only.isEmpty() || only == "sparse") {

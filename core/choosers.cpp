@@ -2,6 +2,7 @@
 
 #include "backupapplication.h"
 #include "filehelpers.h"
+#include "platform/volumes.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -10,9 +11,13 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
+#include <QSet>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTreeView>
 #include <QUrl>
+#include <QVariant>
 
 namespace {
 
@@ -129,52 +134,131 @@ private:
     QStringList chosen;
 };
 
-bool leadsToExternalVolume(const QString &folder)
-{
-    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-    const QStringList volumes = externalVolumePaths();
-    for (const QString &volume : volumes) {
-        if (volume.startsWith(inside))
-            return true;
-    }
-    return false;
-}
-
-// Shows only what lies on an external disk. The folders on the way to an
-// external volume stay too: without them the dialog could not show the
-// volume at all.
+// Decides each row by its device id against the external volumes read once
+// when the dialog opens: reading the mount table and udev for every row held
+// a large folder for many seconds. A mount or unmount while the dialog is
+// open reads them anew, so that a disk plugged in meanwhile is offered.
 class ExternalItemsFilter : public QSortFilterProxyModel
 {
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    explicit ExternalItemsFilter(QFileDialog *dialog)
+        : QSortFilterProxyModel(dialog)
+        , dialog(dialog)
+        , mounts([this] { volumesChanged(); })
+    {
+        readVolumes();
+    }
+
+    bool isExternal(const QString &path) const
+    {
+        quint64 device = 0;
+        return Platform::deviceOf(path, &device) && devices.contains(device);
+    }
+
+    QString firstVolume() const { return volumes.isEmpty() ? QString() : volumes.first().mountPoint; }
 
 protected:
+    // The folders on the way to an external volume stay too: without them
+    // the dialog could not show the volume at all.
     bool filterAcceptsRow(int row, const QModelIndex &parent) const override
     {
         const QString path = pathOf(sourceModel()->index(row, 0, parent));
-        return path == QLatin1String("/") || isOnExternalDrive(path) || leadsToExternalVolume(path);
+        return path == QLatin1String("/") || leadsToVolume(path) || isExternal(path);
     }
+
+private:
+    bool leadsToVolume(const QString &folder) const
+    {
+        const QString inside = folder + QLatin1Char('/');
+        for (const Platform::MountedVolume &volume : volumes) {
+            if (volume.mountPoint.startsWith(inside))
+                return true;
+        }
+        return false;
+    }
+
+    void readVolumes()
+    {
+        volumes = Platform::externalVolumes();
+        devices.clear();
+        QList<QUrl> sidebar;
+        for (const Platform::MountedVolume &volume : std::as_const(volumes)) {
+            devices.insert(volume.deviceId);
+            sidebar << QUrl::fromLocalFile(volume.mountPoint);
+        }
+        dialog->setSidebarUrls(sidebar);
+    }
+
+    void volumesChanged()
+    {
+        readVolumes();
+        invalidateFilter();
+    }
+
+    QFileDialog *dialog;
+    QList<Platform::MountedVolume> volumes;
+    QSet<quint64> devices;
+    Platform::MountTableWatch mounts;
 };
 
 // A target that no longer lies on an external disk (its disk is gone and its
 // mount folder stayed behind) would open a folder that the filter hides.
-QString targetChooserStart()
+QString targetChooserStart(const ExternalItemsFilter &filter)
 {
     const QString target = BackupApplication::instance()->targetPath();
-    if (!target.isEmpty() && QFileInfo::exists(target) && isOnExternalDrive(target))
+    if (!target.isEmpty() && QFileInfo::exists(target) && filter.isExternal(target))
         return target;
-    const QString volume = firstExternalVolumePath();
+    const QString volume = filter.firstVolume();
     return volume.isEmpty() ? QStringLiteral("/") : volume;
 }
 
-QList<QUrl> externalVolumeUrls()
+// Qt's file dialogs keep their sidebar, history and last folder in one
+// settings group that every Qt program of the user shares. The target
+// chooser adds nothing to the user's recent places, so it puts that group
+// back as it found it once its dialog has saved its state, and leaves no
+// file where there was none.
+class SharedDialogStateKeeper
 {
-    QList<QUrl> urls;
-    const QStringList volumes = externalVolumePaths();
-    for (const QString &volume : volumes)
-        urls << QUrl::fromLocalFile(volume);
-    return urls;
-}
+public:
+    SharedDialogStateKeeper()
+    {
+        QSettings settings(QSettings::UserScope, sharedOrganisation());
+        fileName = settings.fileName();
+        existed = QFileInfo::exists(fileName);
+        settings.beginGroup(group());
+        const QStringList keys = settings.allKeys();
+        for (const QString &key : keys)
+            values.insert(key, settings.value(key));
+    }
+
+    ~SharedDialogStateKeeper()
+    {
+        bool empty = false;
+        {
+            QSettings settings(QSettings::UserScope, sharedOrganisation());
+            settings.beginGroup(group());
+            settings.remove(QString());
+            for (auto value = values.cbegin(); value != values.cend(); ++value)
+                settings.setValue(value.key(), value.value());
+            settings.endGroup();
+            settings.sync();
+            empty = settings.allKeys().isEmpty();
+        }
+        if (!existed && empty)
+            QFile::remove(fileName);
+    }
+
+    SharedDialogStateKeeper(const SharedDialogStateKeeper &) = delete;
+    SharedDialogStateKeeper &operator=(const SharedDialogStateKeeper &) = delete;
+
+private:
+    static QString sharedOrganisation() { return QStringLiteral("QtProject"); }
+    static QString group() { return QStringLiteral("FileDialog"); }
+
+    QString fileName;
+    bool existed = false;
+    QMap<QString, QVariant> values;
+};
 
 } // namespace
 
@@ -188,11 +272,13 @@ QStringList chooseSources(const QString &prompt)
 
 QString chooseTargetFolder(const QString &prompt)
 {
+    // Outlives the dialog, which saves its state as it goes.
+    const SharedDialogStateKeeper sharedState;
     QFileDialog dialog(pageShown());
     prepareDialog(dialog, prompt, QFileDialog::Directory);
-    dialog.setProxyModel(new ExternalItemsFilter(&dialog));
-    dialog.setSidebarUrls(externalVolumeUrls());
-    dialog.setDirectory(targetChooserStart());
+    auto *filter = new ExternalItemsFilter(&dialog);
+    dialog.setProxyModel(filter);
+    dialog.setDirectory(targetChooserStart(*filter));
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QString folder = dialog.selectedFiles().value(0);

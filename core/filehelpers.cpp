@@ -139,11 +139,9 @@ bool isOnExternalDrive(const QString &path)
 QStringList externalVolumePaths()
 {
     QStringList paths;
-    const QList<Platform::MountedVolume> volumes = Platform::mountedBlockVolumes();
-    for (const Platform::MountedVolume &volume : volumes) {
-        if (Platform::isExternalBlockDevice(volume.device))
-            paths << volume.mountPoint;
-    }
+    const QList<Platform::MountedVolume> volumes = Platform::externalVolumes();
+    for (const Platform::MountedVolume &volume : volumes)
+        paths << volume.mountPoint;
     return paths;
 }
 

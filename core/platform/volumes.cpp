@@ -2,14 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 
 #include <libudev.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -106,24 +109,52 @@ static bool isExternal(udev *context, udev_device *device, int depth)
     return false;
 }
 
+static bool isExternalSysname(udev *context, const QByteArray &sysname)
+{
+    if (sysname.isEmpty())
+        return false;
+    const std::unique_ptr<udev_device, UdevDeleter> device(
+        udev_device_new_from_subsystem_sysname(context, "block", sysname.constData()));
+    return device && isExternal(context, device.get(), 0);
+}
+
 bool isExternalBlockDevice(const QByteArray &sysname)
 {
     const std::unique_ptr<udev, UdevDeleter> context(udev_new());
-    if (!context || sysname.isEmpty())
-        return false;
-    const std::unique_ptr<udev_device, UdevDeleter> device(
-        udev_device_new_from_subsystem_sysname(context.get(), "block", sysname.constData()));
-    return device && isExternal(context.get(), device.get(), 0);
+    return context && isExternalSysname(context.get(), sysname);
 }
 
-bool volumeHolding(const QString &path, MountedVolume *volume)
+QList<MountedVolume> externalVolumes()
+{
+    QList<MountedVolume> external;
+    const std::unique_ptr<udev, UdevDeleter> context(udev_new());
+    if (!context)
+        return external;
+    const QList<MountedVolume> volumes = mountedBlockVolumes();
+    for (const MountedVolume &volume : volumes) {
+        if (isExternalSysname(context.get(), volume.device))
+            external.append(volume);
+    }
+    return external;
+}
+
+bool deviceOf(const QString &path, quint64 *deviceId)
 {
     struct stat status;
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return false;
+    *deviceId = status.st_dev;
+    return true;
+}
+
+bool volumeHolding(const QString &path, MountedVolume *volume)
+{
+    quint64 deviceId = 0;
+    if (!deviceOf(path, &deviceId))
+        return false;
     const QList<MountedVolume> volumes = mountedBlockVolumes();
     for (const MountedVolume &candidate : volumes) {
-        if (candidate.deviceId == status.st_dev) {
+        if (candidate.deviceId == deviceId) {
             *volume = candidate;
             return true;
         }
@@ -139,6 +170,25 @@ bool volumeSpace(const QString &path, quint64 *total, quint64 *available)
     *total = quint64(info.f_blocks) * info.f_frsize;
     *available = quint64(info.f_bavail) * info.f_frsize;
     return true;
+}
+
+// The kernel marks the open mount table with an exceptional condition
+// (POLLPRI) whenever the table changes; polling it clears the mark.
+MountTableWatch::MountTableWatch(std::function<void()> changed)
+    : table(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC))
+{
+    if (table < 0)
+        return;
+    notifier = std::make_unique<QSocketNotifier>(table, QSocketNotifier::Exception);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                     [changed = std::move(changed)] { changed(); });
+}
+
+MountTableWatch::~MountTableWatch()
+{
+    notifier.reset();
+    if (table >= 0)
+        ::close(table);
 }
 
 } // namespace Platform

@@ -4,6 +4,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
 namespace Platform {
 
 struct MountedVolume
@@ -20,10 +25,33 @@ QList<MountedVolume> mountedBlockVolumes();
 // device or on FireWire.
 bool isExternalBlockDevice(const QByteArray &sysname);
 
+// The mounted volumes whose disks sit on USB or FireWire, in mount-table
+// order: one reading of the mount table and of udev for them all.
+QList<MountedVolume> externalVolumes();
+
+// The device id (st_dev) of the file system that holds path, links
+// followed; false when path cannot be reached.
+bool deviceOf(const QString &path, quint64 *deviceId);
+
 // The mounted volume that holds path, if any: found by device id.
 bool volumeHolding(const QString &path, MountedVolume *volume);
 
 // statvfs of the volume holding path; false when it cannot be read.
 bool volumeSpace(const QString &path, quint64 *total, quint64 *available);
+
+// Calls back in its thread's event loop after each change of the mount
+// table (a file system mounted or unmounted), for as long as it lives.
+class MountTableWatch
+{
+public:
+    explicit MountTableWatch(std::function<void()> changed);
+    ~MountTableWatch();
+    MountTableWatch(const MountTableWatch &) = delete;
+    MountTableWatch &operator=(const MountTableWatch &) = delete;
+
+private:
+    int table = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
 
 } // namespace Platform

@@ -11,7 +11,10 @@
 #include "screentesting.h"
 #include "uitestmain.h"
 
+#include <QElapsedTimer>
 #include <QFileSystemModel>
+#include <QProcess>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 
@@ -29,6 +32,68 @@ void makeFile(const QString &path)
 QString cleaned(const QString &path)
 {
     return QDir::cleanPath(path);
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// mount and umount must see the real /sys and /dev, not the testbed.
+bool runWithoutTestbed(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_PRELOAD"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// A folder of one disk mounted at another place for as long as it lives.
+class BindMount
+{
+public:
+    BindMount() = default;
+    BindMount(const BindMount &) = delete;
+    BindMount &operator=(const BindMount &) = delete;
+    ~BindMount()
+    {
+        if (at.isEmpty())
+            return;
+        if (!runWithoutTestbed(QStringLiteral("umount"), {at}))
+            runWithoutTestbed(QStringLiteral("umount"), {QStringLiteral("-l"), at});
+    }
+
+    bool mount(const QString &folder, const QString &mountFolder)
+    {
+        if (!runWithoutTestbed(QStringLiteral("mount"), {QStringLiteral("--bind"), folder, mountFolder}))
+            return false;
+        at = mountFolder;
+        return true;
+    }
+
+private:
+    QString at;
+};
+
+// Qt's file dialogs share this settings file with every Qt program of the
+// user.
+QString sharedDialogSettings()
+{
+    return QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+}
+
+// The folder that a step waits in has been read whole: the file dialog's own
+// model lists every entry in it.
+bool folderRead(QFileDialog *dialog, const QString &folder, int entries)
+{
+    auto *filter = qobject_cast<QSortFilterProxyModel *>(dialog->proxyModel());
+    auto *files = filter ? qobject_cast<QFileSystemModel *>(filter->sourceModel()) : nullptr;
+    return files && dialog->directory().absolutePath() == folder
+        && files->rowCount(files->index(folder)) == entries;
 }
 
 } // namespace
@@ -50,6 +115,11 @@ private slots:
     void targetChooserShowsOnlyExternalItems();
     void chosenFolderKeepsItsName();
     void folderOffTheExternalDiskIsRefused();
+    void sharedDialogSettingsStay_data();
+    void sharedDialogSettingsStay();
+    void largeFolderShowsOnlyExternalItems_data();
+    void largeFolderShowsOnlyExternalItems();
+    void volumeMountedWhileOpenIsOffered();
 
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
@@ -242,6 +312,174 @@ void ChoosersTest::folderOffTheExternalDiskIsRefused()
 
     QVERIFY(steps.allDone());
     QVERIFY(chosen.isNull());
+}
+
+void ChoosersTest::sharedDialogSettingsStay_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("cancelled, no settings file") << false << false;
+    QTest::newRow("cancelled, settings with values") << false << true;
+    QTest::newRow("confirmed, no settings file") << true << false;
+    QTest::newRow("confirmed, settings with values") << true << true;
+}
+
+void ChoosersTest::sharedDialogSettingsStay()
+{
+    QFETCH(bool, confirm);
+    QFETCH(bool, present);
+    const QString file = sharedDialogSettings();
+    QFile::remove(file);
+    if (present) {
+        QSettings shared(QSettings::UserScope, QStringLiteral("QtProject"));
+        shared.beginGroup(QStringLiteral("FileDialog"));
+        shared.setValue(QStringLiteral("shortcuts"),
+                        QStringList{QStringLiteral("file:"), QStringLiteral("file:///usr/share")});
+        shared.setValue(QStringLiteral("history"),
+                        QStringList{QStringLiteral("file:///usr/share"), QStringLiteral("file:///etc")});
+        shared.setValue(QStringLiteral("lastVisited"), QStringLiteral("file:///etc"));
+        shared.setValue(QStringLiteral("viewMode"), QStringLiteral("Detail"));
+        shared.setValue(QStringLiteral("sidebarWidth"), 123);
+        shared.endGroup();
+        shared.setValue(QStringLiteral("Other/key"), QStringLiteral("another program's"));
+    }
+    const QByteArray before = contentsOf(file);
+    QCOMPARE(QFileInfo::exists(file), present);
+    madeOnDisk << QStringLiteral("Backups");
+    QVERIFY(QDir(volume.mountPoint).mkdir(QStringLiteral("Backups")));
+    app().setTargetPath(volume.mountPoint);
+
+    FileDialogSteps steps{
+        [&](QFileDialog *dialog) { return clickEntries(dialog, {QStringLiteral("Backups")}); },
+        [&](QFileDialog *dialog) {
+            return clickDialogButton(dialog, confirm ? QDialogButtonBox::Open : QDialogButtonBox::Cancel);
+        },
+    };
+    const QString chosen = chooseTargetFolder(QStringLiteral("Choose a target folder."));
+
+    QVERIFY(steps.allDone());
+    QCOMPARE(chosen, confirm ? onDisk(QStringLiteral("Backups")) : QString());
+    QCOMPARE(QFileInfo::exists(file), present);
+    QCOMPARE(contentsOf(file), before);
+}
+
+void ChoosersTest::largeFolderShowsOnlyExternalItems_data()
+{
+    QTest::addColumn<bool>("folderOnDisk");
+    QTest::newRow("a folder of the internal disk holding a mount") << false;
+    QTest::newRow("a folder on the external disk") << true;
+}
+
+// Entries of one kind by the thousand, and a few links to folders on the
+// other kind of disk, which count where they lead. An internal folder is
+// shown only on the way to an external volume, as /media/<user> is: there
+// the disk is mounted inside it.
+void ChoosersTest::largeFolderShowsOnlyExternalItems()
+{
+    QFETCH(bool, folderOnDisk);
+    constexpr int plainEntries = 20000;
+    constexpr int links = 10;
+    QTemporaryDir internal;
+    QVERIFY(internal.isValid());
+    madeOnDisk << QStringLiteral("Large") << QStringLiteral("Linked");
+    QVERIFY(QDir(volume.mountPoint).mkdir(QStringLiteral("Linked")));
+    const QString folder = folderOnDisk ? onDisk(QStringLiteral("Large"))
+                                        : internal.filePath(QStringLiteral("Large"));
+    const QString linked = folderOnDisk ? internal.path() : onDisk(QStringLiteral("Linked"));
+    QVERIFY(QDir().mkpath(folder));
+    QStringList plain;
+    for (int i = 0; i < plainEntries; ++i) {
+        plain << QStringLiteral("entry%1").arg(i, 5, 10, QLatin1Char('0'));
+        QFile entry(folder + QLatin1Char('/') + plain.last());
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+    }
+    QStringList linkNames;
+    for (int i = 0; i < links; ++i) {
+        linkNames << QStringLiteral("link%1").arg(i);
+        QVERIFY(QFile::link(linked, folder + QLatin1Char('/') + linkNames.last()));
+    }
+    BindMount mounted;
+    if (!folderOnDisk) {
+        linkNames << QStringLiteral("mounted");
+        QVERIFY(QDir(folder).mkdir(linkNames.last()));
+        if (!mounted.mount(onDisk(QStringLiteral("Linked")), folder + QStringLiteral("/mounted")))
+            QSKIP("mount --bind failed: this needs root");
+    }
+    const int entries = plainEntries + linkNames.size();
+    app().setTargetPath(volume.mountPoint);
+
+    QStringList shown;
+    FileDialogSteps steps{
+        // The user goes to the folder through the dialog's location.
+        [&](QFileDialog *dialog) {
+            dialog->setDirectory(folder);
+            return true;
+        },
+        [&](QFileDialog *dialog) {
+            if (!folderRead(dialog, folder, entries))
+                return false;
+            shown = shownEntries(dialog);
+            return clickDialogButton(dialog, QDialogButtonBox::Cancel);
+        },
+    };
+    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder.")).isNull());
+
+    QVERIFY(steps.allDone());
+    shown.sort();
+    linkNames.sort();
+    QCOMPARE(shown, folderOnDisk ? plain : linkNames);
+}
+
+// A disk mounted while the chooser is open is offered at once: in the
+// sidebar, and where its mount folder is listed.
+void ChoosersTest::volumeMountedWhileOpenIsOffered()
+{
+    madeOnDisk << QStringLiteral("Bound");
+    QVERIFY(QDir(volume.mountPoint).mkdir(QStringLiteral("Bound")));
+    const QString parent = QFileInfo(volume.mountPoint).absolutePath();
+    const QString mountFolder = parent + QStringLiteral("/tst_choosers-mounted");
+    QDir().rmdir(mountFolder);
+    QVERIFY(QDir().mkdir(mountFolder));
+    const auto removeMountFolder = qScopeGuard([&] { QDir().rmdir(mountFolder); });
+    BindMount bound;
+    const QString mountName = QFileInfo(mountFolder).fileName();
+    const QString volumeName = QFileInfo(volume.mountPoint).fileName();
+
+    bool mounted = false;
+    bool hiddenBefore = false;
+    QList<QUrl> sidebar;
+    QElapsedTimer waited;
+    FileDialogSteps steps{
+        [&](QFileDialog *dialog) {
+            auto *up = dialog->findChild<QWidget *>(QStringLiteral("toParentButton"));
+            QTest::mouseClick(up, Qt::LeftButton, Qt::NoModifier, up->rect().center());
+            return true;
+        },
+        [&](QFileDialog *dialog) {
+            if (dialog->directory().absolutePath() != parent || !shownEntry(dialog, volumeName).isValid())
+                return false;
+            hiddenBefore = !shownEntry(dialog, mountName).isValid();
+            mounted = bound.mount(onDisk(QStringLiteral("Bound")), mountFolder);
+            waited.start();
+            return true;
+        },
+        // Gives up after a while, so that the checks below tell what failed.
+        [&](QFileDialog *dialog) {
+            sidebar = dialog->sidebarUrls();
+            if (mounted && waited.elapsed() < 20000
+                && (!shownEntry(dialog, mountName).isValid() || sidebar.size() < 2))
+                return false;
+            return clickDialogButton(dialog, QDialogButtonBox::Cancel);
+        },
+    };
+    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder.")).isNull());
+
+    QVERIFY(steps.allDone());
+    if (!mounted)
+        QSKIP("mount --bind failed: this needs root");
+    QVERIFY(hiddenBefore);
+    QCOMPARE(sidebar,
+             (QList<QUrl>{QUrl::fromLocalFile(volume.mountPoint), QUrl::fromLocalFile(mountFolder)}));
 }
 
 TOLVA_UI_TEST_MAIN(ChoosersTest)
