@@ -1,10 +1,12 @@
 #include "backupinprogressform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "events.h"
 
 backupInProgressForm::backupInProgressForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name),
+      copyThread(ApplicationInterface::instance()->data()),
       cancelQuestion([this] { copyThread.pause(); }, [this] { copyThread.resume(); })
 {
     if (!name)
@@ -35,7 +37,7 @@ void backupInProgressForm::askForCancel()
     if (answer.cancel) {
         copyThread.cancel();
         handedOver = true;
-        BackupApplication::instance()->showNormalMode();
+        ApplicationInterface::instance()->showNormalMode();
     } else if (answer.doneHeld) {
         finishBackup();
     }
@@ -44,7 +46,7 @@ void backupInProgressForm::askForCancel()
 void backupInProgressForm::finishBackup()
 {
     handedOver = true;
-    BackupApplication::instance()->backupComplete();
+    ApplicationInterface::instance()->backupComplete();
 }
 
 void backupInProgressForm::showProgress(const BackupThreadCopyAdvanceEvent &progress)

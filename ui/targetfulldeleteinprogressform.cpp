@@ -1,10 +1,12 @@
 #include "targetfulldeleteinprogressform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "events.h"
 
 targetFullDeleteInProgressForm::targetFullDeleteInProgressForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name),
+      deleteThread(ApplicationInterface::instance()->data()),
       cancelQuestion([this] { deleteThread.pause(); }, [this] { deleteThread.resume(); })
 {
     if (!name)
@@ -52,7 +54,7 @@ void targetFullDeleteInProgressForm::askForCancel()
         // held back meanwhile is dropped.
         deleteThread.stop();
         handedOver = true;
-        BackupApplication::instance()->showTargetFullDeleteMode();
+        ApplicationInterface::instance()->showTargetFullDeleteMode();
     } else if (answer.doneHeld) {
         finish();
     }
@@ -61,7 +63,7 @@ void targetFullDeleteInProgressForm::askForCancel()
 void targetFullDeleteInProgressForm::finish()
 {
     handedOver = true;
-    BackupApplication::instance()->deleteComplete();
+    ApplicationInterface::instance()->deleteComplete();
 }
 
 void targetFullDeleteInProgressForm::languageChange()

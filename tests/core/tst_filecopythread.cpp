@@ -134,7 +134,7 @@ class TestFileCopyThread : public QObject
 {
     Q_OBJECT
 
-    BackupApplication &app = *BackupApplication::instance();
+    BackupData app;
     std::unique_ptr<UsbTestbed> usb;
     LoopVolume backupVolume{QString::fromUtf8(qgetenv("TOLVA_BACKUP_VOLUME"))};
     LoopVolume smallVolume{QString::fromUtf8(qgetenv("TOLVA_COPY_VOLUME"))};
@@ -267,7 +267,7 @@ private slots:
         setSourceTable(app, {{file, total}});
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         QCOMPARE(recorder.events, expected);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
@@ -368,7 +368,7 @@ private slots:
         expected << plainEvent(copyDone);
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         QCOMPARE(recorder.events, expected);
         QCOMPARE(app.copyErrors(), errors);
@@ -414,7 +414,7 @@ private slots:
 
         setSourceTable(app, {{src, 5000}, {root + QStringLiteral("/top"), 30}});
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
@@ -460,7 +460,7 @@ private slots:
         const QString missing = root + QStringLiteral("/gone");
         setSourceTable(app, {{missing, SourceSize::notComputed}, {src, 100}});
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(),
@@ -482,7 +482,7 @@ private slots:
         app.setTargetPath(target);
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         const QString link = src + QStringLiteral("/latest");
@@ -516,7 +516,7 @@ private slots:
             QVERIFY(QDir(target).removeRecursively());
         }
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         copy.startFor(&recorder);
         QTRY_COMPARE(recorder.count(copyDone), 1);
         copy.cancel();
@@ -541,7 +541,7 @@ private slots:
         const QStringList before = tree(target);
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         copy.startFor(&recorder);
         QTRY_COMPARE(recorder.count(copyDone), 1);
         copy.cancel();
@@ -567,7 +567,7 @@ private slots:
 
         setSourceTable(app, {{src, 10}, {top, 10}});
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         const QString denied = QStringLiteral("Could not open file for reading: Permission denied");
@@ -605,7 +605,7 @@ private slots:
 
         setSourceTable(app, {{src, 2000}});
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         const QString copied = folder + QStringLiteral("/src/doc");
 
@@ -659,7 +659,7 @@ private slots:
     {
         const qint64 size = qint64(16) << 20;
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString copied = startPausedMidFile(copy, recorder, size);
         QVERIFY(!copied.isEmpty());
         QCOMPARE(recorder.events.value(1), copyProgress(3, QStringLiteral("a-big"))); // 64 blocks of 16 MiB
@@ -697,7 +697,7 @@ private slots:
         const QStringList before = tree(target);
 
         EventRecorder recorder;
-        auto copy = std::make_unique<FileCopyThread>();
+        auto copy = std::make_unique<FileCopyThread>(app);
         const QString copied = startPausedMidFile(*copy, recorder, qint64(16) << 20);
         QVERIFY(!copied.isEmpty());
         QVERIFY(QFileInfo(copied).size() < (qint64(16) << 20));
@@ -833,7 +833,7 @@ private slots:
         setSourceTable(app, sources);
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QMap<QString, QString> expectedErrors;
@@ -873,7 +873,7 @@ private slots:
         setSourceTable(app, {{src, 1000}});
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/changing");
         copy.pause();
         copy.startFor(&recorder);
@@ -914,7 +914,7 @@ private slots:
 
         // The gate is closed before the run starts: it waits at a.bin's first block.
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = target + app.nextBackupFolderName();
         copy.pause();
         copy.startFor(&recorder);
@@ -954,7 +954,7 @@ private slots:
         }
         setSourceTable(app, {{src, 24 << 20}});
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the worker tests share: a receiver that records every event, small
-// tree builders, and a main() that makes the application object first.
+// tree builders, and a main() on Qt Core alone.
 
-#include "backupapplication.h"
+#include "backupdata.h"
 #include "events.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
@@ -182,11 +182,10 @@ inline bool permissionsApply(const QString &scratch)
 }
 
 // The source table becomes exactly these paths with these sizes.
-inline void setSourceTable(BackupApplication &app, const QMap<QString, quint64> &sizes)
+inline void setSourceTable(BackupData &app, const QMap<QString, quint64> &sizes)
 {
     for (const QString &path : app.sources().keys())
         app.removeSource(path);
-    app.sourcesSizeThread().wait();
     for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
         app.setSourceSize(it.key(), it.value());
 }
@@ -378,7 +377,7 @@ void stopHeldWalk(Observed<Thread> &worker, Stop stop)
 #define TOLVA_WORKER_TEST_MAIN(TestClass)                                                  \
     int main(int argc, char **argv)                                                        \
     {                                                                                      \
-        BackupApplication app(argc, argv);                                                 \
+        QCoreApplication app(argc, argv);                                                  \
         TestClass test;                                                                    \
         return QTest::qExec(&test, argc, argv);                                            \
     }
