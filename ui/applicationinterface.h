@@ -65,8 +65,10 @@ private:
 
 // A click on button runs step of the application; the connection goes with
 // page, the button's page.
-inline void connectStep(QAbstractButton *button, QObject *page, void (ApplicationInterface::*step)())
+inline void connectStep(QAbstractButton *button, QObject *page,
+                        void (ApplicationInterface::*step)())
 {
     ApplicationInterface *application = ApplicationInterface::instance();
-    QObject::connect(button, &QAbstractButton::clicked, page, [application, step] { (application->*step)(); });
+    QObject::connect(button, &QAbstractButton::clicked, page,
+                     [application, step] { (application->*step)(); });
 }
