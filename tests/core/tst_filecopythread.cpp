@@ -635,6 +635,31 @@ private slots:
         QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/kept")}));
     }
 
+    void caseClashOnTheTarget()
+    {
+        // exFAT does not tell "Name.txt" from "name.txt": the second copy
+        // is an error of the run and never replaces the first.
+        REQUIRE_LOOP_VOLUME(exfatVolume);
+        writeFile(src + QStringLiteral("/Name.txt"), 100, 'x');
+        writeFile(src + QStringLiteral("/name.txt"), 200, 'y');
+        setSourceTable(app, {{src, 300}});
+        const QString stick = exfatVolume.mountPoint + QStringLiteral("/backups/");
+        makeFolder(stick);
+        const auto cleanUp = qScopeGuard([&] { QDir(stick).removeRecursively(); });
+        target = stick;
+        app.setTargetPath(target);
+
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(),
+                 (QMap<QString, QString>{{src + QStringLiteral("/name.txt"),
+                                          QStringLiteral("Could not open file for writing: File exists")}}));
+        QCOMPARE(tree(folder), (QStringList{QStringLiteral("src"), QStringLiteral("src/Name.txt")}));
+        QVERIFY(contents(folder + QStringLiteral("/src/Name.txt")) == contents(src + QStringLiteral("/Name.txt")));
+    }
+
     void linkRefusedByTheTarget()
     {
         // A stick formatted exFAT cannot hold a symbolic link: the link is
