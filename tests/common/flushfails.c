@@ -9,6 +9,9 @@
  *   "f " or "d " (file or folder), then the flushed path.
  * - While TOLVA_REMOVE_FAILS is set, unlinkat() of a name holding
  *   "remove-fails" fails with EROFS, as on a disk turned read-only.
+ * - While TOLVA_NO_RENAME2 is set, renameat2() with flags fails with EINVAL,
+ *   and while TOLVA_NO_LINK is set, linkat() fails with EPERM, as on file
+ *   systems (FUSE, some drivers) that cannot do them.
  *
  * The variables are read at every call, so a test may change them between
  * runs. */
@@ -112,4 +115,28 @@ int unlinkat(int folder, const char *name, int flags)
         return -1;
     }
     return next(folder, name, flags);
+}
+
+int renameat2(int fromFolder, const char *from, int toFolder, const char *to, unsigned int flags)
+{
+    static int (*next)(int, const char *, int, const char *, unsigned int);
+    if (!next)
+        next = (int (*)(int, const char *, int, const char *, unsigned int))dlsym(RTLD_NEXT, "renameat2");
+    if (flags != 0 && getenv("TOLVA_NO_RENAME2")) {
+        errno = EINVAL;
+        return -1;
+    }
+    return next(fromFolder, from, toFolder, to, flags);
+}
+
+int linkat(int fromFolder, const char *from, int toFolder, const char *to, int flags)
+{
+    static int (*next)(int, const char *, int, const char *, int);
+    if (!next)
+        next = (int (*)(int, const char *, int, const char *, int))dlsym(RTLD_NEXT, "linkat");
+    if (getenv("TOLVA_NO_LINK")) {
+        errno = EPERM;
+        return -1;
+    }
+    return next(fromFolder, from, toFolder, to, flags);
 }

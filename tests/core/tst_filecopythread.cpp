@@ -635,6 +635,49 @@ private slots:
         QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/kept")}));
     }
 
+    // Where the file system cannot rename without replacing, or cannot link
+    // either, the copies still take their names, and a clash still stays an
+    // entry (through the test's preload).
+    void renameFallbacks_data()
+    {
+        QTest::addColumn<QByteArrayList>("refused"); // the preload's switches
+        QTest::newRow("no rename without replacing") << QByteArrayList{"TOLVA_NO_RENAME2"};
+        QTest::newRow("neither that nor links") << QByteArrayList{"TOLVA_NO_RENAME2", "TOLVA_NO_LINK"};
+    }
+
+    void renameFallbacks()
+    {
+        QFETCH(QByteArrayList, refused);
+        if (!qgetenv("LD_PRELOAD").contains("flushfails"))
+            QSKIP("needs the flushfails preload (see tests/CMakeLists.txt)");
+        makeFolder(root + QStringLiteral("/x"));
+        makeFolder(root + QStringLiteral("/y"));
+        writeFile(root + QStringLiteral("/x/dup.txt"), 10, 'x');
+        writeFile(root + QStringLiteral("/y/dup.txt"), 20, 'y');
+        writeFile(src + QStringLiteral("/a.txt"), 30, 'a');
+        setSourceTable(app, {{root + QStringLiteral("/x/dup.txt"), 10},
+                             {root + QStringLiteral("/y/dup.txt"), 20},
+                             {src, 30}});
+        for (const QByteArray &name : refused)
+            qputenv(name.constData(), "1");
+        const auto restore = qScopeGuard([&] {
+            for (const QByteArray &name : refused)
+                qunsetenv(name.constData());
+        });
+
+        EventRecorder recorder;
+        FileCopyThread copy;
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(),
+                 (QMap<QString, QString>{{root + QStringLiteral("/y/dup.txt"),
+                                          QStringLiteral("Could not open file for writing: File exists")}}));
+        QCOMPARE(tree(folder), (QStringList{QStringLiteral("dup.txt"), QStringLiteral("src"),
+                                            QStringLiteral("src/a.txt")}));
+        QVERIFY(contents(folder + QStringLiteral("/dup.txt")) == contents(root + QStringLiteral("/x/dup.txt")));
+        QVERIFY(contents(folder + QStringLiteral("/src/a.txt")) == contents(src + QStringLiteral("/a.txt")));
+    }
+
     void caseClashOnTheTarget()
     {
         // exFAT does not tell "Name.txt" from "name.txt": the second copy
