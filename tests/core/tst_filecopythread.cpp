@@ -635,72 +635,63 @@ private slots:
         QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/kept")}));
     }
 
-    // Where the file system cannot rename without replacing, or cannot link
-    // either, the copies still take their names, and a clash still stays an
-    // entry (through the test's preload).
-    void renameFallbacks_data()
+    // A copy whose name is taken in the backup is an entry and never
+    // replaces what holds the name: where the file system cannot rename
+    // without replacing, or cannot link either (through the test's
+    // preload), and on exFAT, which does not tell "Dup.txt" from "dup.txt".
+    void nameClashes_data()
     {
+        QTest::addColumn<bool>("onExfat");
         QTest::addColumn<QByteArrayList>("refused"); // the preload's switches
-        QTest::newRow("no rename without replacing") << QByteArrayList{"TOLVA_NO_RENAME2"};
-        QTest::newRow("neither that nor links") << QByteArrayList{"TOLVA_NO_RENAME2", "TOLVA_NO_LINK"};
+        QTest::addColumn<QString>("secondName");
+        const QString same = QStringLiteral("Dup.txt");
+        QTest::newRow("rename without replacing") << false << QByteArrayList() << same;
+        QTest::newRow("no rename without replacing") << false << QByteArrayList{"TOLVA_NO_RENAME2"} << same;
+        QTest::newRow("neither that nor links")
+            << false << QByteArrayList{"TOLVA_NO_RENAME2", "TOLVA_NO_LINK"} << same;
+        QTest::newRow("exFAT, names that differ in case") << true << QByteArrayList() << QStringLiteral("dup.txt");
     }
 
-    void renameFallbacks()
+    void nameClashes()
     {
+        QFETCH(bool, onExfat);
         QFETCH(QByteArrayList, refused);
-        if (!qgetenv("LD_PRELOAD").contains("flushfails"))
+        QFETCH(QString, secondName);
+        if (!refused.isEmpty() && !qgetenv("LD_PRELOAD").contains("flushfails"))
             QSKIP("needs the flushfails preload (see tests/CMakeLists.txt)");
-        makeFolder(root + QStringLiteral("/x"));
-        makeFolder(root + QStringLiteral("/y"));
-        writeFile(root + QStringLiteral("/x/dup.txt"), 10, 'x');
-        writeFile(root + QStringLiteral("/y/dup.txt"), 20, 'y');
-        writeFile(src + QStringLiteral("/a.txt"), 30, 'a');
-        setSourceTable(app, {{root + QStringLiteral("/x/dup.txt"), 10},
-                             {root + QStringLiteral("/y/dup.txt"), 20},
-                             {src, 30}});
-        for (const QByteArray &name : refused)
-            qputenv(name.constData(), "1");
-        const auto restore = qScopeGuard([&] {
+        if (onExfat) {
+            REQUIRE_LOOP_VOLUME(exfatVolume);
+            target = exfatVolume.mountPoint + QStringLiteral("/backups/");
+            makeFolder(target);
+            app.setTargetPath(target);
+        }
+        const auto cleanUp = qScopeGuard([&] {
             for (const QByteArray &name : refused)
                 qunsetenv(name.constData());
+            if (onExfat)
+                QDir(target).removeRecursively();
         });
+        const QString first = root + QStringLiteral("/x/Dup.txt");
+        const QString second = root + QStringLiteral("/y/") + secondName;
+        makeFolder(root + QStringLiteral("/x"));
+        makeFolder(root + QStringLiteral("/y"));
+        writeFile(first, 10, 'x');
+        writeFile(second, 20, 'y');
+        writeFile(src + QStringLiteral("/a.txt"), 30, 'a');
+        setSourceTable(app, {{first, 10}, {second, 20}, {src, 30}});
+        for (const QByteArray &name : refused)
+            qputenv(name.constData(), "1");
 
         EventRecorder recorder;
         FileCopyThread copy;
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(),
-                 (QMap<QString, QString>{{root + QStringLiteral("/y/dup.txt"),
-                                          QStringLiteral("Could not open file for writing: File exists")}}));
-        QCOMPARE(tree(folder), (QStringList{QStringLiteral("dup.txt"), QStringLiteral("src"),
+                 (QMap<QString, QString>{{second, QStringLiteral("Could not open file for writing: File exists")}}));
+        QCOMPARE(tree(folder), (QStringList{QStringLiteral("Dup.txt"), QStringLiteral("src"),
                                             QStringLiteral("src/a.txt")}));
-        QVERIFY(contents(folder + QStringLiteral("/dup.txt")) == contents(root + QStringLiteral("/x/dup.txt")));
+        QVERIFY(contents(folder + QStringLiteral("/Dup.txt")) == contents(first));
         QVERIFY(contents(folder + QStringLiteral("/src/a.txt")) == contents(src + QStringLiteral("/a.txt")));
-    }
-
-    void caseClashOnTheTarget()
-    {
-        // exFAT does not tell "Name.txt" from "name.txt": the second copy
-        // is an error of the run and never replaces the first.
-        REQUIRE_LOOP_VOLUME(exfatVolume);
-        writeFile(src + QStringLiteral("/Name.txt"), 100, 'x');
-        writeFile(src + QStringLiteral("/name.txt"), 200, 'y');
-        setSourceTable(app, {{src, 300}});
-        const QString stick = exfatVolume.mountPoint + QStringLiteral("/backups/");
-        makeFolder(stick);
-        const auto cleanUp = qScopeGuard([&] { QDir(stick).removeRecursively(); });
-        target = stick;
-        app.setTargetPath(target);
-
-        EventRecorder recorder;
-        FileCopyThread copy;
-        const QString folder = runCopy(copy, recorder);
-        checkDoneIsLast(recorder);
-        QCOMPARE(app.copyErrors(),
-                 (QMap<QString, QString>{{src + QStringLiteral("/name.txt"),
-                                          QStringLiteral("Could not open file for writing: File exists")}}));
-        QCOMPARE(tree(folder), (QStringList{QStringLiteral("src"), QStringLiteral("src/Name.txt")}));
-        QVERIFY(contents(folder + QStringLiteral("/src/Name.txt")) == contents(src + QStringLiteral("/Name.txt")));
     }
 
     void linkRefusedByTheTarget()
