@@ -48,8 +48,11 @@ bool BackupApplication::notify(QObject *receiver, QEvent *e)
         if (auto *button = qobject_cast<QAbstractButton *>(receiver))
             button->update();
     }
-    if (isWorkerEvent(e->type()) && retiredPages.contains(receiver))
-        return true;
+    if (isWorkerEvent(e->type())) {
+        acceptWorkerEvent(e);
+        if (retiredPages.contains(receiver))
+            return true;
+    }
     if (e->type() == QEvent::DeferredDelete)
         retiredPages.remove(receiver);
     return QApplication::notify(receiver, e);

@@ -417,9 +417,8 @@ void FileCopyThread::recordError(const QString &key, const QString &message)
 
 void FileCopyThread::postProgress(quint64 done, const QString &fileName)
 {
-    QCoreApplication::postEvent(receiver.load(),
-                                new BackupThreadCopyAdvanceEvent(progressPercent(done, bytesTotal),
-                                                                 fileName));
+    postWorkerEvent(receiver.load(),
+                    new BackupThreadCopyAdvanceEvent(progressPercent(done, bytesTotal), fileName));
 }
 
 // Through the flusher, so that the event tells what was counted by then.
@@ -430,7 +429,7 @@ void FileCopyThread::progress(quint64 doneInFile, const QString &fileName)
 
 void FileCopyThread::finishRun()
 {
-    QCoreApplication::postEvent(receiver.load(), new BackupThreadCopyDoneEvent);
+    postWorkerEvent(receiver.load(), new BackupThreadCopyDoneEvent);
 }
 
 void FileCopyThread::run()
