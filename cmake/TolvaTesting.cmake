@@ -17,7 +17,7 @@ set(TOLVA_SANITIZER_ENV
     "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:suppressions=${CMAKE_SOURCE_DIR}/tests/common/asan.supp"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/tsan.supp:second_deadlock_stack=1:halt_on_error=1")
+    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/tsan.supp:second_deadlock_stack=1:halt_on_error=1:die_after_fork=0")
 
 function(tolva_add_qtest name)
     cmake_parse_arguments(T "OFFSCREEN;UMOCKDEV;NO_DAC_OVERRIDE" "TIMEOUT"

@@ -12,7 +12,8 @@ class QObject;
 // the toolkit was built for one; these two make the order visible. Post
 // only when the event is complete: the worker must not touch it afterwards.
 void postWorkerEvent(QObject *receiver, QEvent *event);
-// Before the receiving thread reads or frees a worker's event.
+// Before the receiving thread reads or frees an event that a worker may
+// have posted; harmless for any other event.
 void acceptWorkerEvent(QEvent *event);
 
 template <int Offset>
