@@ -45,6 +45,8 @@ static bool isWorkerEvent(int type)
 
 bool BackupApplication::notify(QObject *receiver, QEvent *e)
 {
+    // Any event here may come from a worker, and even its type is a read.
+    acceptWorkerEvent(e);
     // The style draws a hover image only for the button under the mouse, so
     // the button must repaint whenever the mouse comes or goes.
     if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
@@ -61,7 +63,12 @@ bool BackupApplication::notify(QObject *receiver, QEvent *e)
 QMap<QString, SourceSize> BackupApplication::sources() const
 {
     QMutexLocker locker(&sourceLock);
-    return sourceMap;
+    // A copy of its own: one that shared its nodes with sourceMap would have
+    // them written in place by the next setSourceSize() as soon as the other
+    // thread let go of it, and Qt reads that share count without ordering.
+    QMap<QString, SourceSize> snapshot = sourceMap;
+    snapshot.detach();
+    return snapshot;
 }
 
 static bool liesInside(const QString &inner, const QString &outer)

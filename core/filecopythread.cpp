@@ -504,9 +504,8 @@ void FileCopyThread::recordError(const QString &key, const QString &message)
 
 void FileCopyThread::postProgress(quint64 done, const QString &fileName)
 {
-    QCoreApplication::postEvent(receiver.load(),
-                                new BackupThreadCopyAdvanceEvent(progressPercent(done, bytesTotal),
-                                                                 fileName));
+    postWorkerEvent(receiver.load(),
+                    new BackupThreadCopyAdvanceEvent(progressPercent(done, bytesTotal), fileName));
 }
 
 // Through the flusher, so that the event tells what was counted by then.
@@ -517,7 +516,7 @@ void FileCopyThread::progress(quint64 doneInFile, const QString &fileName)
 
 void FileCopyThread::finishRun()
 {
-    QCoreApplication::postEvent(receiver.load(), new BackupThreadCopyDoneEvent);
+    postWorkerEvent(receiver.load(), new BackupThreadCopyDoneEvent);
 }
 
 void FileCopyThread::run()

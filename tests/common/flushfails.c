@@ -81,11 +81,18 @@ static int failsHere(int descriptor)
     return fails;
 }
 
+/* ISO C has no cast from dlsym's object pointer to a function pointer. */
+static void lookUp(int (**next)(int), const char *name)
+{
+    void *symbol = dlsym(RTLD_NEXT, name);
+    memcpy(next, &symbol, sizeof *next);
+}
+
 int fsync(int descriptor)
 {
     static int (*next)(int);
     if (!next)
-        next = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+        lookUp(&next, "fsync");
     if (failsHere(descriptor)) {
         errno = EIO;
         return -1;
@@ -97,7 +104,7 @@ int fdatasync(int descriptor)
 {
     static int (*next)(int);
     if (!next)
-        next = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+        lookUp(&next, "fdatasync");
     if (failsHere(descriptor)) {
         errno = EIO;
         return -1;
