@@ -82,11 +82,12 @@ static int failsHere(int descriptor)
 }
 
 /* ISO C has no cast from dlsym's object pointer to a function pointer. */
-static void lookUp(int (**next)(int), const char *name)
+static void lookUpAs(void *next, size_t size, const char *name)
 {
     void *symbol = dlsym(RTLD_NEXT, name);
-    memcpy(next, &symbol, sizeof *next);
+    memcpy(next, &symbol, size);
 }
+#define lookUp(next, name) lookUpAs((next), sizeof *(next), (name))
 
 int fsync(int descriptor)
 {
@@ -116,7 +117,7 @@ int unlinkat(int folder, const char *name, int flags)
 {
     static int (*next)(int, const char *, int);
     if (!next)
-        next = (int (*)(int, const char *, int))dlsym(RTLD_NEXT, "unlinkat");
+        lookUp(&next, "unlinkat");
     if (getenv("TOLVA_REMOVE_FAILS") && strstr(name, "remove-fails")) {
         errno = EROFS;
         return -1;
@@ -128,7 +129,7 @@ int renameat2(int fromFolder, const char *from, int toFolder, const char *to, un
 {
     static int (*next)(int, const char *, int, const char *, unsigned int);
     if (!next)
-        next = (int (*)(int, const char *, int, const char *, unsigned int))dlsym(RTLD_NEXT, "renameat2");
+        lookUp(&next, "renameat2");
     if (flags != 0 && getenv("TOLVA_NO_RENAME2")) {
         errno = EINVAL;
         return -1;
@@ -140,7 +141,7 @@ int linkat(int fromFolder, const char *from, int toFolder, const char *to, int f
 {
     static int (*next)(int, const char *, int, const char *, int);
     if (!next)
-        next = (int (*)(int, const char *, int, const char *, int))dlsym(RTLD_NEXT, "linkat");
+        lookUp(&next, "linkat");
     if (getenv("TOLVA_NO_LINK")) {
         errno = EPERM;
         return -1;
