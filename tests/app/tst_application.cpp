@@ -262,7 +262,8 @@ public:
     {
         const QByteArray bytes = property(window, name);
         QList<quint32> found(bytes.size() / 4);
-        memcpy(found.data(), bytes.constData(), size_t(found.size()) * 4);
+        if (!found.isEmpty())
+            memcpy(found.data(), bytes.constData(), size_t(found.size()) * 4);
         return found;
     }
 
