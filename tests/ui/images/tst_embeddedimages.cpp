@@ -9,6 +9,10 @@
 #include <QTest>
 #include <QtEndian>
 
+// The list is what the build compiles and what this test checks against, so
+// an image dropped from it would pass both: the skin is sixty images.
+static_assert(listedImageCount == 60, "the image list has lost or gained an image");
+
 namespace {
 
 // Pixels compare without the unused alpha byte of opaque images.
