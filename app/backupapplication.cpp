@@ -40,6 +40,8 @@ static bool isWorkerEvent(int type)
 
 bool BackupApplication::notify(QObject *receiver, QEvent *e)
 {
+    // Any event here may come from a worker, and even its type is a read.
+    acceptWorkerEvent(e);
     // The style draws a hover image only for the button under the mouse, so
     // the button must repaint whenever the mouse comes or goes.
     if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {

@@ -5,6 +5,7 @@
 #include "completewitherrorsform.h"
 #include "customizeform.h"
 #include "errorreportform.h"
+#include "events.h"
 #include "mainform.h"
 #include "targetfulldeletecustomform.h"
 #include "targetfulldeleteerrorform.h"
@@ -21,6 +22,11 @@ void BackupApplication::showPage(QWidget *page, SizingReceiver sizing)
     // A page that shows no sources takes no sizing events; the page it
     // replaces may have been their receiver and is about to go.
     sizeThread.setReceiver(sizing == SizingReceiver::Yes ? page : nullptr);
+    // The page read the source table before it became the receiver; a size
+    // stored in between was announced to the page before it, so the new
+    // page is told once itself.
+    if (sizing == SizingReceiver::Yes)
+        QCoreApplication::postEvent(page, new SourceSizeAdvanceEvent);
     page->show();
     QWidget *previous = std::exchange(currentForm, page);
     if (previous) {

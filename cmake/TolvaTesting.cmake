@@ -16,7 +16,8 @@ set(TOLVA_NO_DAC_OVERRIDE "${CMAKE_SOURCE_DIR}/tests/common/without-dac-override
 set(TOLVA_SANITIZER_ENV
     "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1:suppressions=${CMAKE_SOURCE_DIR}/tests/common/asan.supp"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/lsan.supp:print_suppressions=0"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/tsan.supp:second_deadlock_stack=1:halt_on_error=1:die_after_fork=0")
 
 function(tolva_add_qtest name)
     cmake_parse_arguments(T "OFFSCREEN;UMOCKDEV;NO_DAC_OVERRIDE" "TIMEOUT"
@@ -76,15 +77,21 @@ endfunction()
 # Screens' and roads' tests run on a small loop-mounted volume that a
 # umockdev testbed makes an external disk (tests/common/externaldisk.h).
 # tolva_add_screen_test(<name> SOURCES ... [VOLUME_MIB n] [TIMEOUT s] [ENVIRONMENT ...]
-#                       [NO_DAC_OVERRIDE])
+#                       [NO_DAC_OVERRIDE] [WORKER_EVENTS])
 # The test finds its volume's mount folder in TOLVA_DISK. NO_DAC_OVERRIDE as
 # for tolva_add_qtest: permissions bind the test, so it can make entries that
-# cannot be removed.
+# cannot be removed. WORKER_EVENTS: its pages receive the events of running
+# worker threads, so "scripts/setup.sh tsan" runs it too (label workers).
 function(tolva_add_screen_test name)
-    cmake_parse_arguments(T "NO_DAC_OVERRIDE" "VOLUME_MIB;TIMEOUT" "SOURCES;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "NO_DAC_OVERRIDE;WORKER_EVENTS" "VOLUME_MIB;TIMEOUT"
+                          "SOURCES;ENVIRONMENT" ${ARGN})
     set(permissions)
     if(T_NO_DAC_OVERRIDE)
         set(permissions NO_DAC_OVERRIDE)
+    endif()
+    set(labels screens)
+    if(T_WORKER_EVENTS)
+        list(APPEND labels workers)
     endif()
     if(NOT T_VOLUME_MIB)
         set(T_VOLUME_MIB 16)
@@ -101,5 +108,5 @@ function(tolva_add_screen_test name)
         ENVIRONMENT "TOLVA_DISK=${volume}"
             "TOLVA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/tests/ui/screenshots" ${T_ENVIRONMENT}
         TIMEOUT ${T_TIMEOUT}
-        LABELS screens)
+        LABELS ${labels})
 endfunction()

@@ -11,7 +11,12 @@
 QMap<QString, SourceSize> BackupData::sources() const
 {
     QMutexLocker locker(&sourceLock);
-    return sourceMap;
+    // A copy of its own: one that shared its nodes with sourceMap would have
+    // them written in place by the next setSourceSize() as soon as the other
+    // thread let go of it, and Qt reads that share count without ordering.
+    QMap<QString, SourceSize> snapshot = sourceMap;
+    snapshot.detach();
+    return snapshot;
 }
 
 static bool liesInside(const QString &inner, const QString &outer)

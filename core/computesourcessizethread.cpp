@@ -59,7 +59,7 @@ void ComputeSourcesSizeThread::postToReceiver(QEvent *event, bool isDone)
     if (isDone)
         doneStillToCome = false;
     if (QObject *target = receiver)
-        QCoreApplication::postEvent(target, event);
+        postWorkerEvent(target, event);
     else
         delete event;
 }

@@ -8,8 +8,10 @@
 #include "workertools.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -188,9 +190,72 @@ Split splitPath(const QString &path)
             native.mid(slash + 1)};
 }
 
+// Each takes the errno value as its argument: QObject::tr() may change errno
+// before a systemErrorText(errno) further along the same expression runs.
 QString readingError(int errnum)
 {
     return QObject::tr("Could not open file for reading: %1").arg(systemErrorText(errnum));
+}
+
+QString writingError(int errnum)
+{
+    return QObject::tr("Could not open file for writing: %1").arg(systemErrorText(errnum));
+}
+
+QString readError(int errnum)
+{
+    return QObject::tr("Could not read file: %1").arg(systemErrorText(errnum));
+}
+
+QString writeError(int errnum)
+{
+    return QObject::tr("Could not write file: %1").arg(systemErrorText(errnum));
+}
+
+QString removalError(int errnum)
+{
+    return QObject::tr("Could not remove file: %1").arg(systemErrorText(errnum));
+}
+
+QString folderReadingError(int errnum)
+{
+    return QObject::tr("Could not open folder for reading: %1").arg(systemErrorText(errnum));
+}
+
+QString folderCreationError(int errnum)
+{
+    return QObject::tr("Could not create folder: %1").arg(systemErrorText(errnum));
+}
+
+QString loopError()
+{
+    return QObject::tr("Could not copy folder: %1").arg(QObject::tr("It would copy a folder into itself"));
+}
+
+// The path shown for another entry in the folder of the path shown.
+QString besides(const QString &shown, const QByteArray &name)
+{
+    return shown.left(shown.lastIndexOf(QLatin1Char('/')) + 1) + QFile::decodeName(name);
+}
+
+// The folders that hold this one, up to the root of its file system tree.
+QList<Platform::FolderId> foldersAbove(int folder)
+{
+    QList<Platform::FolderId> above;
+    struct stat status;
+    if (::fstat(folder, &status) != 0)
+        return above;
+    Platform::FolderId last = Platform::idOf(status);
+    for (Platform::Handle up = Platform::openFolder(folder, "..", false);
+         up && ::fstat(up.get(), &status) == 0;
+         up = Platform::openFolder(up.get(), "..", false)) {
+        const Platform::FolderId id = Platform::idOf(status);
+        if (id == last || above.contains(id))
+            break; // "/" is its own parent
+        above << id;
+        last = id;
+    }
+    return above;
 }
 
 QString changedError()
@@ -203,7 +268,8 @@ QString changedError()
 // Flushes the copied files one after another on a thread of its own, while
 // the walk goes on writing the next ones, and posts the walk's progress
 // events. Everything it is handed is done in the order it was handed over:
-// a file counts as copied once its flush succeeded, a folder is flushed
+// a file takes its name and counts as copied once its flush succeeded, a
+// folder is flushed
 // after every entry copied into it, and an event tells the bytes counted
 // by then, exactly as if the walk had flushed each file itself before going
 // on. Several files' flushes then often end in one commit of a journaled
@@ -246,13 +312,15 @@ public:
         changed.wait(locked, [this] { return steps.empty() && !busy; });
     }
 
-    // A written file, still open: flushed, then counted (size bytes), or
-    // removed from folder with an error entry under key when the flush fails.
-    void file(Platform::Handle output, std::shared_ptr<const Platform::Handle> folder,
-              const QByteArray &name, const QString &key, quint64 size)
+    // A file written under a temporary name, still open: flushed, given its
+    // name and counted (size bytes); or removed with an error entry under
+    // key when the flush or the rename fails. After a stop it is removed
+    // without a flush: nothing counted it yet, and the run ends.
+    void file(Platform::Handle output, const Place &to, const QByteArray &temporary,
+              const QString &key, quint64 size)
     {
-        Q_ASSERT(folder);
-        Step step{Step::File, std::move(output), std::move(folder), name, key, size};
+        Q_ASSERT(to.holder);
+        Step step{Step::File, std::move(output), to.holder, temporary, to.name, key, to.path, size};
         // A bound on the files waiting, and so on open descriptors.
         constexpr int mostWaiting = 64;
         std::unique_lock<std::mutex> locked(lock);
@@ -261,17 +329,19 @@ public:
         hand(std::move(step), locked);
     }
 
-    void folder(std::shared_ptr<const Platform::Handle> folder)
+    // A folder whose entries are all handed over; a failed flush is an
+    // entry under key.
+    void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key)
     {
         std::unique_lock<std::mutex> locked(lock);
-        hand({Step::Folder, {}, std::move(folder), {}, {}, 0}, locked);
+        hand({Step::Folder, {}, std::move(folder), {}, {}, key, {}, 0}, locked);
     }
 
     // A progress event: the bytes counted by then, plus doneInFile.
     void progress(quint64 doneInFile, const QString &fileName)
     {
         std::unique_lock<std::mutex> locked(lock);
-        hand({Step::Progress, {}, {}, {}, fileName, doneInFile}, locked);
+        hand({Step::Progress, {}, {}, {}, {}, fileName, {}, doneInFile}, locked);
     }
 
 private:
@@ -280,8 +350,10 @@ private:
         enum Kind { File, Folder, Progress } kind;
         Platform::Handle output;
         std::shared_ptr<const Platform::Handle> folder;
-        QByteArray name;
-        QString text; // File: the error key; Progress: the file name shown
+        QByteArray temporary; // File: the name it is written under
+        QByteArray name; // File: the name it gets once flushed
+        QString text; // File, Folder: the error key; Progress: the file name shown
+        QString shown; // File: the path of its name in the backup, as shown
         quint64 bytes;
     };
 
@@ -327,19 +399,34 @@ private:
     {
         switch (step.kind) {
         case Step::File:
+            if (copy.stopRequested) {
+                step.output.reset();
+                copy.removeLeftover(step.folder->get(), step.temporary, step.shown);
+                return;
+            }
             if (!syncFile(step.output.get())) {
-                // No file that might not be all there stays under its name.
                 const int errnum = errno;
                 step.output.reset();
-                ::unlinkat(step.folder->get(), step.name.constData(), 0);
-                copy.recordError(step.text, QObject::tr("Could not write file: %1").arg(systemErrorText(errnum)));
+                copy.removeLeftover(step.folder->get(), step.temporary, step.shown);
+                copy.recordError(step.text, writeError(errnum));
+                return;
+            }
+            step.output.reset();
+            // Never over anything: a clash in the new backup is an error.
+            if (!Platform::renameNew(step.folder->get(), step.temporary, step.name)) {
+                const int errnum = errno;
+                copy.removeLeftover(step.folder->get(), step.temporary, step.shown);
+                copy.recordError(step.text, writingError(errnum));
                 return;
             }
             copy.bytesCopied += step.bytes;
-            step.output.reset();
             return;
         case Step::Folder:
-            Platform::syncFolder(step.folder->get());
+            // After a stop the folder goes with the whole backup.
+            if (!copy.stopRequested && !Platform::syncFolder(step.folder->get())) {
+                const int errnum = errno;
+                copy.recordError(step.text, writeError(errnum));
+            }
             return;
         case Step::Progress:
             copy.postProgress(copy.bytesCopied + step.bytes, step.text);
@@ -412,9 +499,8 @@ void FileCopyThread::recordError(const QString &key, const QString &message)
 
 void FileCopyThread::postProgress(quint64 done, const QString &fileName)
 {
-    QCoreApplication::postEvent(receiver.load(),
-                                new BackupThreadCopyAdvanceEvent(progressPercent(done, bytesTotal),
-                                                                 fileName));
+    postWorkerEvent(receiver.load(),
+                    new BackupThreadCopyAdvanceEvent(progressPercent(done, bytesTotal), fileName));
 }
 
 // Through the flusher, so that the event tells what was counted by then.
@@ -425,7 +511,7 @@ void FileCopyThread::progress(quint64 doneInFile, const QString &fileName)
 
 void FileCopyThread::finishRun()
 {
-    QCoreApplication::postEvent(receiver.load(), new BackupThreadCopyDoneEvent);
+    postWorkerEvent(receiver.load(), new BackupThreadCopyDoneEvent);
 }
 
 void FileCopyThread::run()
@@ -463,6 +549,10 @@ void FileCopyThread::run()
     // leads a source there.
     fenced = {Platform::idOf(targetStatus), Platform::idOf(backupStatus)};
     const QString backupFolder = target + name;
+    runMark.clear();
+    for (int i = 0; i < 6; ++i)
+        runMark += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+    temporaries = 0;
 
     flusher->start();
     const QMap<QString, SourceSize> sources = data.sources();
@@ -476,12 +566,17 @@ void FileCopyThread::run()
         else
             copyFile(path, backupFolder + QLatin1Char('/') + lastComponent(path));
     }
-    // Whatever was handed over is done, also after a stop: the files
-    // written whole are flushed, as the walk would have done before going on.
+    // Whatever was handed over is done. After a stop the files not counted
+    // yet are removed rather than flushed, so that a stop ends the run
+    // within about one flush instead of one per file written ahead.
     flusher->finish();
     if (!stopRequested) {
-        Platform::syncFolder(backup.get());
-        Platform::syncFolder(targetFolder.get());
+        if (!Platform::syncFolder(backup.get()))
+            recordError(backupFolder, writeError(errno));
+        if (!Platform::syncFolder(targetFolder.get())) {
+            const int errnum = errno;
+            recordError(QDir::cleanPath(target), writeError(errnum));
+        }
     }
     finishRun();
 }
@@ -493,15 +588,16 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
     const QString sourcePath = source.path();
     const Platform::Handle folder = Platform::openFolder(AT_FDCWD, nativePath(sourcePath), true);
     if (!folder) {
-        recordError(sourcePath, QObject::tr("Could not open folder for reading: %1").arg(systemErrorText(errno)));
+        recordError(sourcePath, folderReadingError(errno));
         return;
     }
     const Platform::Handle into = Platform::openFolder(AT_FDCWD, nativePath(parent.path()), true);
     if (!into) {
-        recordError(sourcePath, QObject::tr("Could not create folder: %1").arg(systemErrorText(errno)));
+        recordError(sourcePath, folderCreationError(errno));
         return;
     }
     const QString name = source.dirName();
+    enclosing = foldersAbove(folder.get());
     copyFolder(folder.get(), sourcePath,
                {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name});
 }
@@ -521,7 +617,7 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
     if (!dest.folder) {
         const int errnum = errno;
         postStart(from);
-        recordError(from, QObject::tr("Could not open file for writing: %1").arg(systemErrorText(errnum)));
+        recordError(from, writingError(errnum));
         return;
     }
     const auto destFolder = std::make_shared<const Platform::Handle>(std::move(dest.folder));
@@ -539,7 +635,7 @@ void FileCopyThread::copyFolder(int source, const QString &sourcePath, const Pla
         return;
     struct stat self;
     if (::fstat(source, &self) != 0) {
-        recordError(sourcePath, QObject::tr("Could not open folder for reading: %1").arg(systemErrorText(errno)));
+        recordError(sourcePath, folderReadingError(errno));
         return;
     }
     if (isFenced(Platform::idOf(self))) {
@@ -548,21 +644,23 @@ void FileCopyThread::copyFolder(int source, const QString &sourcePath, const Pla
         return;
     }
     const FolderPath::Scope scope(folderWay, Platform::idOf(self));
-    if (!scope)
-        return; // the same folder again further down (a bind mount)
+    if (!scope) {
+        recordError(sourcePath, loopError()); // the same folder again further down (a bind mount)
+        return;
+    }
 
     if (::mkdirat(to.folder, to.name.constData(), 0777) != 0) {
-        recordError(sourcePath, QObject::tr("Could not create folder: %1").arg(systemErrorText(errno)));
+        recordError(sourcePath, folderCreationError(errno));
         return;
     }
     const auto dest = std::make_shared<const Platform::Handle>(Platform::openFolder(to.folder, to.name, false));
     if (!*dest) {
-        recordError(sourcePath, QObject::tr("Could not create folder: %1").arg(systemErrorText(errno)));
+        recordError(sourcePath, folderCreationError(errno));
         return;
     }
     QList<QByteArray> names;
     if (!Platform::folderNames(source, &names)) {
-        recordError(sourcePath, QObject::tr("Could not open folder for reading: %1").arg(systemErrorText(errno)));
+        recordError(sourcePath, folderReadingError(errno));
         return;
     }
 
@@ -585,7 +683,7 @@ void FileCopyThread::copyFolder(int source, const QString &sourcePath, const Pla
     }
     // Once, after the last entry: names of files counted as copied survive a
     // power cut on every file system.
-    flusher->folder(dest);
+    flusher->folder(dest, sourcePath);
 }
 
 FileCopyThread::Look FileCopyThread::look(int folder, const QByteArray &name)
@@ -613,7 +711,11 @@ void FileCopyThread::copyEntry(const Place &from, const Look &entry, const Place
             // A link to a folder is copied as that folder, except a link back
             // up the way, which stays a link.
             if (S_ISDIR(leads.st_mode) && !folderWay.contains(Platform::idOf(leads))) {
-                copySubfolder(from, true, to);
+                // A folder above the source would hold the source again.
+                if (enclosing.contains(Platform::idOf(leads)))
+                    recordError(from.path, loopError());
+                else
+                    copySubfolder(from, true, to);
                 return;
             }
             if (S_ISREG(leads.st_mode) && isAliasFile(from.path)) {
@@ -631,7 +733,7 @@ void FileCopyThread::copySubfolder(const Place &from, bool followLink, const Pla
 {
     const Platform::Handle folder = Platform::openFolder(from.folder, from.name, followLink);
     if (!folder) {
-        recordError(from.path, QObject::tr("Could not open folder for reading: %1").arg(systemErrorText(errno)));
+        recordError(from.path, folderReadingError(errno));
         return;
     }
     copyFolder(folder.get(), from.path, to);
@@ -644,8 +746,10 @@ void FileCopyThread::copyLink(const Place &from, const Place &to)
         recordError(from.path, readingError(errno));
         return;
     }
-    if (::symlinkat(text.constData(), to.folder, to.name.constData()) != 0)
-        recordError(from.path, QObject::tr("Could not create symbolic link: %1").arg(systemErrorText(errno)));
+    if (::symlinkat(text.constData(), to.folder, to.name.constData()) != 0) {
+        const int errnum = errno;
+        recordError(from.path, QObject::tr("Could not create symbolic link: %1").arg(systemErrorText(errnum)));
+    }
 }
 
 // Pipes, devices and sockets are made anew, never read: a pipe without
@@ -658,7 +762,8 @@ void FileCopyThread::copySpecial(const Place &from, const struct stat &status, c
     else
         result = ::mknodat(to.folder, to.name.constData(), status.st_mode, status.st_rdev);
     if (result != 0) {
-        recordError(from.path, QObject::tr("Could not create special file: %1").arg(systemErrorText(errno)));
+        const int errnum = errno;
+        recordError(from.path, QObject::tr("Could not create special file: %1").arg(systemErrorText(errnum)));
         return;
     }
     ::fchmodat(to.folder, to.name.constData(), status.st_mode & 07777, 0);
@@ -670,6 +775,37 @@ void FileCopyThread::postStart(const QString &from)
 {
     if (bytesTotal != 0)
         progress(0, lastComponent(from));
+}
+
+// A copy is written under a hidden name of its own beside its final name,
+// and takes the final name only once its data is on the disk: a power cut
+// never leaves a file of zeros under a real name. The name is
+// ".<name>.tolva-<run>-<number>", the name cut at a character boundary so
+// that the whole fits in NAME_MAX bytes.
+Platform::Handle FileCopyThread::createTemporary(int folder, const QByteArray &name,
+                                                 QByteArray *temporary)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QByteArray suffix = ".tolva-" + runMark + '-' + QByteArray::number(++temporaries, 36);
+        qsizetype cut = qMin(name.size(), qsizetype(NAME_MAX) - 1 - suffix.size());
+        while (cut > 0 && cut < name.size() && (uchar(name[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a UTF-8 sequence: some file systems refuse broken ones
+        *temporary = '.' + name.left(cut) + suffix;
+        Platform::Handle output = Platform::createFile(folder, *temporary);
+        if (output || errno != EEXIST)
+            return output;
+    }
+    return {};
+}
+
+// A copy that is not kept. One that cannot be removed (a disk turned
+// read-only) is named in the table under its path in the backup.
+void FileCopyThread::removeLeftover(int folder, const QByteArray &temporary, const QString &shown)
+{
+    if (::unlinkat(folder, temporary.constData(), 0) == 0 || errno == ENOENT)
+        return;
+    const int errnum = errno;
+    recordError(besides(shown, temporary), removalError(errnum));
 }
 
 void FileCopyThread::releaseFiles()
@@ -697,19 +833,19 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         recordError(from.path, changedError());
         return;
     }
-    // Never over anything: a clash in the new backup is an error.
-    Platform::Handle output = Platform::createFile(to.folder, to.name);
+    QByteArray temporary;
+    Platform::Handle output = createTemporary(to.folder, to.name, &temporary);
     if (!output) {
-        recordError(from.path, QObject::tr("Could not open file for writing: %1").arg(systemErrorText(errno)));
+        recordError(from.path, writingError(errno));
         return;
     }
 
-    // No cut-off file ever stays under its real name, whatever ended the copy.
+    // No cut-off copy stays, whatever ended it.
     const auto discard = [&](const QString &message) {
         if (!message.isNull())
             recordError(from.path, message);
         output.reset();
-        ::unlinkat(to.folder, to.name.constData(), 0);
+        removeLeftover(to.folder, temporary, to.path);
     };
     int errnum = 0;
     switch (copyData(input.get(), output.get(), quint64(opened.st_size), lastComponent(from.path), &errnum)) {
@@ -722,17 +858,17 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         discard(changedError());
         return;
     case DataCopy::ReadFailed:
-        discard(QObject::tr("Could not read file: %1").arg(systemErrorText(errnum)));
+        discard(readError(errnum));
         return;
     case DataCopy::WriteFailed:
-        discard(QObject::tr("Could not write file: %1").arg(systemErrorText(errnum)));
+        discard(writeError(errnum));
         return;
     }
     // The size last: a hole at the end has no data to write.
     struct stat written;
     if (::fstat(output.get(), &written) != 0
         || (written.st_size != opened.st_size && ::ftruncate(output.get(), opened.st_size) != 0)) {
-        discard(QObject::tr("Could not write file: %1").arg(systemErrorText(errno)));
+        discard(writeError(errno));
         return;
     }
     if (!sameContentsAsOpened(input.get(), opened)) {
@@ -745,7 +881,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         // Written back from now on, so that a flush of an earlier file that
         // commits the journal takes this one's blocks along.
         ::sync_file_range(output.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-        flusher->file(std::move(output), to.holder, to.name, from.path, quint64(opened.st_size));
+        flusher->file(std::move(output), to, temporary, from.path, quint64(opened.st_size));
         return;
     }
 
@@ -753,11 +889,16 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     // before are done first, so that the count is the walk's own again.
     flusher->drain();
     if (!syncFile(output.get())) {
-        discard(QObject::tr("Could not write file: %1").arg(systemErrorText(errno)));
+        discard(writeError(errno));
+        return;
+    }
+    output.reset();
+    // Named before its fork is written: the fork lives at the final name.
+    if (!Platform::renameNew(to.folder, temporary, to.name)) {
+        discard(writingError(errno));
         return;
     }
     bytesCopied += quint64(opened.st_size);
-    output.reset();
 
     const quint64 fork = Platform::resourceForkSize(from.path);
     sourceFile = std::make_unique<QFile>(from.path);

@@ -72,6 +72,8 @@ private:
                     bool mayHaveFork);
     DataCopy copyData(int input, int output, quint64 size, const QString &fileName, int *errnum);
     static Look look(int folder, const QByteArray &name);
+    Platform::Handle createTemporary(int folder, const QByteArray &name, QByteArray *temporary);
+    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown);
     bool isFenced(const Platform::FolderId &folder) const;
 
     void finishRun();
@@ -92,6 +94,9 @@ private:
     std::unique_ptr<Flusher> flusher;
     FolderPath folderWay; // the source folders the walk is inside
     QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
+    QList<Platform::FolderId> enclosing; // the folders that hold the source being copied
+    QByteArray runMark; // in every temporary name of this run
+    quint64 temporaries = 0;
 };
 
 // True when path names a file (not a folder) whose resource fork is not empty.

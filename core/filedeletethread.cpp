@@ -80,8 +80,8 @@ void FileDeleteThread::run()
     if (stopRequested)
         return;
     postTold();
-    QCoreApplication::postEvent(receiver.load(), new DeleteAdvanceEvent(100, QString()));
-    QCoreApplication::postEvent(receiver.load(), new DeleteDoneEvent);
+    postWorkerEvent(receiver.load(), new DeleteAdvanceEvent(100, QString()));
+    postWorkerEvent(receiver.load(), new DeleteDoneEvent);
 }
 
 // Each file removed gets its event, in order, but the events go out a few
@@ -107,7 +107,7 @@ void FileDeleteThread::postTold()
 {
     QObject *const to = receiver.load();
     for (QEvent *event : std::as_const(told))
-        QCoreApplication::postEvent(to, event);
+        postWorkerEvent(to, event);
     told.clear();
 }
 

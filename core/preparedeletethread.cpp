@@ -60,5 +60,5 @@ void PrepareDeleteThread::run()
         sum += size;
     }
     if (!stopRequested)
-        QCoreApplication::postEvent(receiver.load(), new PrepareDeleteDoneEvent);
+        postWorkerEvent(receiver.load(), new PrepareDeleteDoneEvent);
 }

@@ -14,8 +14,17 @@ void SplashThread::startFor(QObject *newReceiver)
     start();
 }
 
+bool SplashThread::wait(QDeadlineTimer deadline)
+{
+    const bool ended = QThread::wait(deadline);
+    if (ended)
+        runEnd.observe();
+    return ended;
+}
+
 void SplashThread::run()
 {
+    const RunEnd::Scope ending(runEnd);
     using namespace TolvaSettings;
     QSettings settings{QLatin1String(organisation), QLatin1String(product)};
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "workertools.h"
+
+#include <QDeadlineTimer>
 #include <QThread>
 
 class BackupData;
@@ -14,6 +17,9 @@ public:
     explicit SplashThread(BackupData &data) : data(data) {}
 
     void startFor(QObject *receiver);
+    // QThread::wait(), after which a thread checker sees the loaded settings
+    // too.
+    bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 protected:
     void run() override;
@@ -21,4 +27,5 @@ protected:
 private:
     BackupData &data;
     QObject *receiver = nullptr;
+    RunEnd runEnd;
 };

@@ -33,10 +33,14 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing
 }
 
+# CI (which sets CI=true) builds with warnings as errors.
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
+
 build() {
     dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_WERROR=$werror "$@"
     cmake --build "$dir" -j"$(nproc)"
 }
 

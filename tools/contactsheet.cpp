@@ -5,6 +5,7 @@
 //   tolvacontactsheet <sheet.png>
 
 #include "embeddedimages.h"
+#include "imagelist.h"
 
 #include <QFile>
 #include <QFont>
@@ -16,30 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-const char* const allNames[] = {
-    "arrows.png", "borderbottom.png", "borderleft.png", "borderright.png", "bordertop.png",
-    "bottomleft.png", "bottomright.png", "button_active_borderbottom.png",
-    "button_active_borderleft.png", "button_active_borderright.png",
-    "button_active_bordertop.png", "button_active_bottomleft.png",
-    "button_active_bottomright.png", "button_active_gradient.png", "button_active_topleft.png",
-    "button_active_topright.png", "button_inactive_borderbottom.png",
-    "button_inactive_borderleft.png", "button_inactive_borderright.png",
-    "button_inactive_bordertop.png", "button_inactive_bottomleft.png",
-    "button_inactive_bottomright.png", "button_inactive_gradient.png",
-    "button_inactive_topleft.png", "button_inactive_topright.png",
-    "button_pressed_borderbottom.png", "button_pressed_borderleft.png",
-    "button_pressed_borderright.png", "button_pressed_bordertop.png",
-    "button_pressed_bottomleft.png", "button_pressed_bottomright.png",
-    "button_pressed_gradient.png", "button_pressed_topleft.png", "button_pressed_topright.png",
-    "drive.png", "frame_borderbottom.png", "frame_borderleft.png", "frame_borderright.png",
-    "frame_bordertop.png", "frame_bottomleft.png", "frame_bottomright.png",
-    "frame_gradient.png", "frame_topleft.png", "frame_topright.png", "gradient.png",
-    "tolvalogosmall.png", "tolvalogosmallwithtitle.png", "pinleft.png", "pinright.png",
-    "progressbarcontents_center.png", "progressbarcontents_left.png",
-    "progressbarcontents_right.png", "progressbargroove_center.png",
-    "progressbargroove_left.png", "progressbargroove_right.png", "topleft.png", "topright.png",
-    "Warning.png", "folder.png", "folders.png"};
 
 QImage image(const char* name)
 {
@@ -89,12 +66,12 @@ int main(int argc, char* argv[])
     int x = 10;
     int y = 10;
     int rowHeight = 0;
-    for (const char* name : allNames) {
-        const QImage im = image(name);
+    for (const ListedImage& listed : listedImages) {
+        const QImage im = image(listed.name);
         const int factor = im.width() > 150 ? 2 : im.width() > 60 ? 4 : 6;
         const QSize size = im.size() * factor;
         const QString caption = QStringLiteral("%1 %2x%3")
-                                    .arg(QString::fromLatin1(name).remove(QStringLiteral(".png")))
+                                    .arg(QString::fromLatin1(listed.name).remove(QStringLiteral(".png")))
                                     .arg(im.width())
                                     .arg(im.height());
         const int cellWidth = qMax(size.width(), QFontMetrics(screenFont(10)).horizontalAdvance(caption));

@@ -17,6 +17,8 @@
 // The logos use the DejaVu fonts; the PNG files in the tree were drawn with
 // Debian 12's fonts-dejavu-core.
 
+#include "imagelist.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -31,77 +33,6 @@
 #include <cstdio>
 
 namespace {
-
-struct Piece
-{
-    const char* name;
-    int width;
-    int height;
-    bool alpha;
-};
-
-const Piece pieces[] = {
-    {"arrows.png", 55, 8, false},
-    {"borderbottom.png", 2, 7, false},
-    {"borderleft.png", 17, 10, false},
-    {"borderright.png", 17, 10, false},
-    {"bordertop.png", 2, 7, false},
-    {"bottomleft.png", 17, 7, false},
-    {"bottomright.png", 17, 7, false},
-    {"button_active_borderbottom.png", 1, 3, false},
-    {"button_active_borderleft.png", 3, 1, false},
-    {"button_active_borderright.png", 3, 1, false},
-    {"button_active_bordertop.png", 1, 3, false},
-    {"button_active_bottomleft.png", 8, 7, false},
-    {"button_active_bottomright.png", 8, 7, false},
-    {"button_active_gradient.png", 87, 15, false},
-    {"button_active_topleft.png", 8, 7, false},
-    {"button_active_topright.png", 8, 7, false},
-    {"button_inactive_borderbottom.png", 1, 3, false},
-    {"button_inactive_borderleft.png", 3, 1, false},
-    {"button_inactive_borderright.png", 3, 1, false},
-    {"button_inactive_bordertop.png", 1, 3, false},
-    {"button_inactive_bottomleft.png", 8, 7, false},
-    {"button_inactive_bottomright.png", 8, 7, false},
-    {"button_inactive_gradient.png", 87, 15, false},
-    {"button_inactive_topleft.png", 8, 7, false},
-    {"button_inactive_topright.png", 8, 7, false},
-    {"button_pressed_borderbottom.png", 1, 3, false},
-    {"button_pressed_borderleft.png", 3, 1, false},
-    {"button_pressed_borderright.png", 3, 1, false},
-    {"button_pressed_bordertop.png", 1, 3, false},
-    {"button_pressed_bottomleft.png", 8, 7, false},
-    {"button_pressed_bottomright.png", 8, 7, false},
-    {"button_pressed_gradient.png", 87, 15, false},
-    {"button_pressed_topleft.png", 8, 7, false},
-    {"button_pressed_topright.png", 8, 7, false},
-    {"drive.png", 40, 40, false},
-    {"frame_borderbottom.png", 1, 2, false},
-    {"frame_borderleft.png", 2, 1, false},
-    {"frame_borderright.png", 2, 1, false},
-    {"frame_bordertop.png", 1, 2, false},
-    {"frame_bottomleft.png", 5, 5, false},
-    {"frame_bottomright.png", 5, 5, false},
-    {"frame_gradient.png", 10, 10, false},
-    {"frame_topleft.png", 5, 5, false},
-    {"frame_topright.png", 5, 5, false},
-    {"gradient.png", 276, 136, false},
-    {"tolvalogosmall.png", 51, 22, true},
-    {"tolvalogosmallwithtitle.png", 115, 40, true},
-    {"pinleft.png", 15, 5, false},
-    {"pinright.png", 15, 5, false},
-    {"progressbarcontents_center.png", 1, 11, false},
-    {"progressbarcontents_left.png", 5, 11, false},
-    {"progressbarcontents_right.png", 8, 11, false},
-    {"progressbargroove_center.png", 1, 15, false},
-    {"progressbargroove_left.png", 5, 15, true},
-    {"progressbargroove_right.png", 5, 15, true},
-    {"topleft.png", 17, 7, false},
-    {"topright.png", 17, 7, false},
-    {"Warning.png", 27, 23, false},
-    {"folder.png", 40, 40, true},
-    {"folders.png", 40, 40, true},
-};
 
 using Images = QMap<QString, QImage>;
 
@@ -756,7 +687,7 @@ int main(int argc, char* argv[])
     const QDir folder(QFile::decodeName(argv[1]));
     const Images images = drawSkin();
     int failures = 0;
-    for (const Piece& piece : pieces) {
+    for (const ListedImage& piece : listedImages) {
         const QString name = QString::fromLatin1(piece.name);
         const QImage image = images.value(name);
         if (image.size() != QSize(piece.width, piece.height)
@@ -770,7 +701,7 @@ int main(int argc, char* argv[])
             ++failures;
         }
     }
-    if (images.size() != int(sizeof(pieces) / sizeof(pieces[0]))) {
+    if (images.size() != listedImageCount) {
         std::fprintf(stderr, "tolvaskinpainter: draws images that are not in the list\n");
         ++failures;
     }

@@ -139,6 +139,14 @@ werden Ihre Daten nicht gesichert.</translation>
         <translation>Die Sicherung wird dort hineingeschrieben</translation>
     </message>
     <message>
+        <source>It would copy a folder into itself</source>
+        <translation>Ein Ordner würde in sich selbst kopiert</translation>
+    </message>
+    <message>
+        <source>Could not remove file: %1</source>
+        <translation>Datei konnte nicht entfernt werden: %1</translation>
+    </message>
+    <message>
         <source>Could not create symbolic link: %1</source>
         <translation>Symbolischer Link konnte nicht erstellt werden: %1</translation>
     </message>

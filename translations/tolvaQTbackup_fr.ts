@@ -114,6 +114,14 @@ Veuillez renommer ce dossier pour pouvoir le sauvegarder.</translation>
         <translation>C’est là que la sauvegarde est écrite</translation>
     </message>
     <message>
+        <source>It would copy a folder into itself</source>
+        <translation>Cela copierait un dossier dans lui-même</translation>
+    </message>
+    <message>
+        <source>Could not remove file: %1</source>
+        <translation>Impossible de supprimer le fichier&#xa0;: %1</translation>
+    </message>
+    <message>
         <source>Could not create symbolic link: %1</source>
         <translation>Impossible de créer le lien symbolique&#xa0;: %1</translation>
     </message>

@@ -7,7 +7,10 @@
 backupInProgressForm::backupInProgressForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name),
       copyThread(ApplicationInterface::instance()->data()),
-      cancelQuestion([this] { copyThread.pause(); }, [this] { copyThread.resume(); })
+      run({[this] { copyThread.pause(); }, [this] { copyThread.resume(); },
+           [this] { copyThread.cancel(); }},
+          {[] { ApplicationInterface::instance()->backupComplete(); },
+           [] { ApplicationInterface::instance()->showNormalMode(); }})
 {
     if (!name)
         setObjectName(QStringLiteral("backupInProgressForm"));
@@ -21,7 +24,7 @@ backupInProgressForm::~backupInProgressForm()
 {
     // Destroyed while the copy still runs (the program ends): a half-made
     // backup must not look like a backup, so it goes as after a cancel.
-    if (!handedOver && copyThread.isRunning())
+    if (!run.handedOver() && copyThread.isRunning())
         copyThread.cancel();
 }
 
@@ -32,43 +35,14 @@ void backupInProgressForm::init()
 
 void backupInProgressForm::askForCancel()
 {
-    const CancelQuestion::Answer answer =
-        cancelQuestion.ask(tr("Are you sure you want to cancel?"));
-    if (answer.cancel) {
-        copyThread.cancel();
-        handedOver = true;
-        ApplicationInterface::instance()->showNormalMode();
-    } else if (answer.doneHeld) {
-        finishBackup();
-    }
+    run.askForCancel(tr("Are you sure you want to cancel?"));
 }
-
-void backupInProgressForm::finishBackup()
-{
-    handedOver = true;
-    ApplicationInterface::instance()->backupComplete();
-}
-
-void backupInProgressForm::showProgress(const BackupThreadCopyAdvanceEvent &progress)
-{
-    currentFileTextLabel->setText(progress.fileName);
-    // A value outside 0 to 100 leaves the bar as it was.
-    copyProgressBar->setValue(progress.percent);
-}
-
 
 bool backupInProgressForm::event(QEvent *e)
 {
-    if (e->type() == BackupThreadCopyAdvanceEvent::eventType) {
-        if (!handedOver)
-            showProgress(*static_cast<BackupThreadCopyAdvanceEvent *>(e));
+    if (run.handle<BackupThreadCopyAdvanceEvent, BackupThreadCopyDoneEvent>(
+            e, currentFileTextLabel, copyProgressBar))
         return true;
-    }
-    if (e->type() == BackupThreadCopyDoneEvent::eventType) {
-        if (!handedOver && !cancelQuestion.holdDone())
-            finishBackup();
-        return true;
-    }
     return tolvadialog::event(e);
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "cancelquestion.h"
 #include "filecopythread.h"
+#include "progressrun.h"
 #include "tolvadialog.h"
 #include "ui_backupinprogressform.h"
-
-class BackupThreadCopyAdvanceEvent;
 
 // Shows the copy of one backup as it runs: the file being copied and how far
 // the whole copy got. Cancel asks first; the end of the copy hands over to
@@ -28,12 +26,7 @@ protected slots:
 
 private:
     void init();
-    void showProgress(const BackupThreadCopyAdvanceEvent &progress);
-    void finishBackup();
 
     FileCopyThread copyThread;
-    CancelQuestion cancelQuestion;
-    // Set once the page has called the application to leave it; from then
-    // on the worker's events change nothing.
-    bool handedOver = false;
+    ProgressRun run;
 };

@@ -7,7 +7,10 @@
 targetFullDeleteInProgressForm::targetFullDeleteInProgressForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name),
       deleteThread(ApplicationInterface::instance()->data()),
-      cancelQuestion([this] { deleteThread.pause(); }, [this] { deleteThread.resume(); })
+      run({[this] { deleteThread.pause(); }, [this] { deleteThread.resume(); },
+           [this] { deleteThread.stop(); }},
+          {[] { ApplicationInterface::instance()->deleteComplete(); },
+           [] { ApplicationInterface::instance()->showTargetFullDeleteMode(); }})
 {
     if (!name)
         setObjectName(QStringLiteral("targetFullDeleteInProgressForm"));
@@ -24,46 +27,15 @@ void targetFullDeleteInProgressForm::init()
 
 bool targetFullDeleteInProgressForm::event(QEvent *e)
 {
-    if (e->type() == DeleteAdvanceEvent::eventType) {
-        if (!handedOver)
-            showProgress(*static_cast<DeleteAdvanceEvent *>(e));
+    if (run.handle<DeleteAdvanceEvent, DeleteDoneEvent>(e, currentFileTextLabel,
+                                                        deleteProgressBar))
         return true;
-    }
-    if (e->type() == DeleteDoneEvent::eventType) {
-        if (!handedOver && !cancelQuestion.holdDone())
-            finish();
-        return true;
-    }
     return tolvadialog::event(e);
-}
-
-void targetFullDeleteInProgressForm::showProgress(const DeleteAdvanceEvent &progress)
-{
-    currentFileTextLabel->setText(progress.fileName);
-    // Totals measured before the deletion may be out of date.
-    if (progress.percent >= 0 && progress.percent <= 100)
-        deleteProgressBar->setValue(progress.percent);
 }
 
 void targetFullDeleteInProgressForm::askForCancel()
 {
-    const CancelQuestion::Answer answer =
-        cancelQuestion.ask(tr("Are you sure you want to cancel?"));
-    if (answer.cancel) {
-        // Also opens the gate when the run had already ended; a done event
-        // held back meanwhile is dropped.
-        deleteThread.stop();
-        handedOver = true;
-        ApplicationInterface::instance()->showTargetFullDeleteMode();
-    } else if (answer.doneHeld) {
-        finish();
-    }
-}
-
-void targetFullDeleteInProgressForm::finish()
-{
-    handedOver = true;
-    ApplicationInterface::instance()->deleteComplete();
+    run.askForCancel(tr("Are you sure you want to cancel?"));
 }
 
 void targetFullDeleteInProgressForm::languageChange()

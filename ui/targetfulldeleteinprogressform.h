@@ -1,11 +1,9 @@
 #pragma once
 
-#include "cancelquestion.h"
 #include "filedeletethread.h"
+#include "progressrun.h"
 #include "tolvadialog.h"
 #include "ui_targetfulldeleteinprogressform.h"
-
-class DeleteAdvanceEvent;
 
 // Shows the deletion of the selected old backups; Cancel pauses it to ask,
 // and the end hands over to the application's deleteComplete().
@@ -26,13 +24,8 @@ protected slots:
 
 private:
     void init();
-    void showProgress(const DeleteAdvanceEvent &progress);
-    void finish();
 
     // Its destructor stops the deletion, opens the pause gate and waits.
     FileDeleteThread deleteThread;
-    CancelQuestion cancelQuestion;
-    // Set once this page has called a mode slot: later worker events do
-    // nothing, however long the page stays.
-    bool handedOver = false;
+    ProgressRun run;
 };

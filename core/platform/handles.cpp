@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio> // renameat2
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -99,6 +100,32 @@ Handle createFile(int parent, const QByteArray &name)
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     while (descriptor < 0 && errno == EINTR);
     return Handle(descriptor);
+}
+
+bool renameNew(int folder, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems that cannot rename without replacing (FUSE, some
+    // drivers): a second link never replaces either.
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) == 0) {
+        ::unlinkat(folder, from.constData(), 0);
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return false;
+    // Nor links: only this run writes into its backup folder, so a look
+    // before the rename is as good.
+    struct stat status;
+    if (::fstatat(folder, to.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::renameat(folder, from.constData(), folder, to.constData()) == 0;
 }
 
 bool statAt(int parent, const QByteArray &name, struct stat *status, bool followLink)

@@ -72,6 +72,9 @@ Handle openFolder(int parent, const char *name, bool followLink);
 Handle openForReading(int parent, const QByteArray &name, bool followLink);
 // A new file that nothing was at, for writing.
 Handle createFile(int parent, const QByteArray &name);
+// Gives the entry from inside folder the name to, which nothing may hold
+// yet; false with errno (EEXIST when something does).
+bool renameNew(int folder, const QByteArray &from, const QByteArray &to);
 
 bool statAt(int parent, const QByteArray &name, struct stat *status, bool followLink);
 bool statAt(int parent, const char *name, struct stat *status, bool followLink);

@@ -262,7 +262,8 @@ public:
     {
         const QByteArray bytes = property(window, name);
         QList<quint32> found(bytes.size() / 4);
-        memcpy(found.data(), bytes.constData(), size_t(found.size()) * 4);
+        if (!found.isEmpty())
+            memcpy(found.data(), bytes.constData(), size_t(found.size()) * 4);
         return found;
     }
 
@@ -683,11 +684,13 @@ void ApplicationTest::endSignalDuringACopy()
     settings().setValue(QLatin1String(TolvaSettings::backupFolderNameKey), QStringLiteral("-Stale-"));
     clickAt(main.second, 350 + 50, 165 + 12); // OK
 
-    // The backup folder is made, and the copy waits in it at the held file.
+    // The backup folder is made, and the copy waits in it at the held file,
+    // which is written under a hidden name until it is all there.
     const auto heldInANewBackup = [&] {
         for (const QString &name : backupFolders(volume.mountPoint)) {
-            if (!before.contains(name) && QFileInfo::exists(volume.mountPoint + QLatin1Char('/') + name
-                                                            + QLatin1String("/held.bin")))
+            const QDir backup(volume.mountPoint + QLatin1Char('/') + name);
+            if (!before.contains(name)
+                && !backup.entryList({QStringLiteral(".held.bin.*")}, QDir::Files | QDir::Hidden).isEmpty())
                 return true;
         }
         return false;

@@ -12,6 +12,8 @@
 #include "targetfullprepareform.h"
 #include "uitestmain.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -24,6 +26,33 @@ const QString notAccessible = QStringLiteral("The target folder is not accessibl
 const QString noName = QStringLiteral("Please select the name of the backup folder !");
 
 enum class Target { OnDisk, Missing, InternalDisk, Unplugged };
+
+// Qt names each thread it starts after its QThread's class, which Linux
+// keeps to 15 bytes.
+bool threadRuns(const char *className)
+{
+    const QByteArray name = QByteArray(className).left(15) + '\n';
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QLatin1String("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll() == name)
+            return true;
+    }
+    return false;
+}
+
+// Waits, with the posted events left queued, until no thread of that class
+// runs any more.
+bool waitWithoutEventsUntilGone(const char *className)
+{
+    const QDeadlineTimer deadline(30000);
+    while (threadRuns(className)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -153,7 +182,7 @@ void BackupNowTest::refusals()
     QTRY_VERIFY(answers.allAnswered());
     // One message, the first that applies; the page stays.
     QCOMPARE(answers.seen, QStringList{message});
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(app().currentPage(), page);
     QVERIFY(page->isVisible());
 }
@@ -206,7 +235,8 @@ void BackupNowTest::preparingBoxCancel()
     // The sizing goes on for the main page; its end reaches no box.
     gated.open();
     QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(5000)));
-    QTest::qWait(20);
+    // The done event was posted before the thread ended.
+    QCoreApplication::sendPostedEvents();
     QVERIFY(!shownBox());
 }
 
@@ -241,12 +271,10 @@ void BackupNowTest::sizingEndingAroundTheRequest()
         bool stuck = false;
         BoxAnswers watchdog;
         watchdog.pushAction([&](tolvadialog *box) {
-            QElapsedTimer shown;
-            shown.start();
             QPointer<tolvadialog> waiting(box);
-            while (waiting && waiting->isVisible() && shown.elapsed() < 3000)
-                QTest::qWait(5);
-            if (waiting && waiting->isVisible()) {
+            const bool closed =
+                QTest::qWaitFor([&] { return !waiting || !waiting->isVisible(); }, 3000);
+            if (!closed) {
                 stuck = true;
                 clickChild(waiting, "cancelPushButton");
             }
@@ -308,11 +336,11 @@ void BackupNowTest::replacedPageDecidesNothing()
     QVERIFY(measuring);
     // Without handling events: the measurement of a nearly empty disk ends
     // and its done event waits for the page.
-    QThread::msleep(300);
+    QVERIFY(waitWithoutEventsUntilGone("PrepareDeleteThread"));
     app().showNormalMode();
     QWidget *main = app().currentPage();
     QTRY_VERIFY(!measuring);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(app().currentPage(), main);
     QVERIFY(shownScreen<mainForm>());
 }

@@ -235,7 +235,9 @@ void QuitCommandTest::enabledAlongTheRoads()
     BoxAnswers answers;
     answers.push("noPushButton");
     pressQuit(app().currentPage());
-    QTest::qWait(100);
+    // A question is asked within the key press; anything it left queued
+    // runs here.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(answers.seen.isEmpty(), !enabled);
     app().showNormalMode();
 }

@@ -11,6 +11,8 @@
 #include "workertools.h"
 
 #include <QEventLoop>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -112,12 +114,52 @@ qint64 allocatedBlocks(const QString &root, const QByteArray &relative)
     return file && ::fstat(file.get(), &status) == 0 ? qint64(status.st_blocks) : -1;
 }
 
+// The hidden file in folder that a copy is written under until its data is
+// on the disk; null when there is none.
+QString copyInProgress(const QString &folder)
+{
+    const QStringList hidden = QDir(folder)
+                                   .entryList(QDir::Files | QDir::Hidden | QDir::System)
+                                   .filter(QStringLiteral(".tolva-"));
+    return hidden.size() == 1 ? folder + QLatin1Char('/') + hidden.first() : QString();
+}
+
+// A path with the run's own part of a temporary name as "*", so that tables
+// can name such files.
+QString masked(QString path)
+{
+    static const QRegularExpression runPart(QStringLiteral("\\.tolva-[a-z0-9]{6}-[a-z0-9]+$"));
+    return path.replace(runPart, QStringLiteral(".tolva-*"));
+}
+
+// Every flush the test's preload makes while it lives: "f " or "d ", then
+// the flushed path.
+class FlushLog
+{
+public:
+    explicit FlushLog(const QString &file) : file(file)
+    {
+        qputenv("TOLVA_FLUSH_LOG", QFile::encodeName(file));
+    }
+    ~FlushLog() { qunsetenv("TOLVA_FLUSH_LOG"); }
+    QStringList lines() const
+    {
+        if (!QFileInfo::exists(file))
+            return {};
+        return QString::fromUtf8(contents(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QString file;
+};
+
 enum class Hostile {
     LinkToTarget,
     LinkToBackupFolder,
     TargetInsideSource,
     NotUtf8Names,
     PathOverPathMax,
+    LongestNames,
     UnreadableFileAndFolder,
     SameLastName,
     PipeAndDevice,
@@ -382,6 +424,131 @@ private slots:
         }
     }
 
+    // Faults of the disk while the copies are flushed, through the test's
+    // preload: flushes that fail (names holding "flush-fails"), copies that
+    // cannot be removed (names holding "remove-fails"), a slow flush, and a
+    // cancel while many copies wait for theirs. Every file is flushed under
+    // its hidden temporary name and named only afterwards.
+    void flushFaults_data()
+    {
+        QTest::addColumn<QStringList>("entries"); // below src: "name" file, "name/" folder, "name@text" link
+        QTest::addColumn<int>("flushDelayMs");
+        QTest::addColumn<bool>("cancelWhileFlushing");
+        QTest::addColumn<QStringList>("errors"); // path below the test's folder ("backup": the new one), message
+        QTest::addColumn<QStringList>("copied"); // the backup's tree
+
+        const QString writeFailed = QStringLiteral("Could not write file: Input/output error");
+        QTest::newRow("file flush fails")
+            << QStringList{"a.bin", "b-flush-fails.bin", "c.bin"} << 0 << false
+            << QStringList{"src/b-flush-fails.bin", writeFailed}
+            << QStringList{"src", "src/a.bin", "src/c.bin"};
+        QTest::newRow("folder flush fails")
+            << QStringList{"a-flush-fails/", "a-flush-fails/x.bin", "a-flush-fails/y/", "a-flush-fails/y/z.bin",
+                           "b.bin"}
+            << 0 << false << QStringList{"src/a-flush-fails", writeFailed}
+            << QStringList{"src", "src/a-flush-fails", "src/a-flush-fails/x.bin", "src/a-flush-fails/y",
+                           "src/a-flush-fails/y/z.bin", "src/b.bin"};
+        QTest::newRow("failed copy cannot be removed")
+            << QStringList{"a-flush-fails-remove-fails.bin", "b.bin"} << 0 << false
+            << QStringList{"src/a-flush-fails-remove-fails.bin", writeFailed,
+                           "backup/src/.a-flush-fails-remove-fails.bin.tolva-*",
+                           "Could not remove file: Read-only file system"}
+            << QStringList{"src", "src/.a-flush-fails-remove-fails.bin.tolva-*", "src/b.bin"};
+        QTest::newRow("link to the source's parent")
+            << QStringList{"a.bin", "up@.."} << 0 << false
+            << QStringList{"src/up", "Could not copy folder: It would copy a folder into itself"}
+            << QStringList{"src", "src/a.bin"};
+        QStringList many;
+        QStringList someCopied{"src"};
+        for (int i = 0; i < 200; ++i) {
+            many << QStringLiteral("f%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+            if (i < 10)
+                someCopied << QStringLiteral("src/") + many.last();
+        }
+        QTest::newRow("slow flush") << many.mid(0, 10) << 20 << false << QStringList() << someCopied;
+        QTest::newRow("cancel during slow flushes") << many << 100 << true << QStringList() << QStringList();
+    }
+
+    void flushFaults()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(int, flushDelayMs);
+        QFETCH(bool, cancelWhileFlushing);
+        QFETCH(QStringList, errors);
+        QFETCH(QStringList, copied);
+        if (!qgetenv("LD_PRELOAD").contains("flushfails"))
+            QSKIP("needs the flushfails preload (see tests/CMakeLists.txt)");
+        for (const QString &entry : std::as_const(entries)) {
+            const QString path = src + QLatin1Char('/') + entry.section(QLatin1Char('@'), 0, 0);
+            if (entry.contains(QLatin1Char('@')))
+                makeLink(entry.section(QLatin1Char('@'), 1), path);
+            else if (entry.endsWith(QLatin1Char('/')))
+                makeFolder(path);
+            else
+                writeFile(path, 1000);
+        }
+        setSourceTable(app, {{src, 100000}});
+        const QString before = tree(target).join(QLatin1Char(','));
+        const QString backup = target + app.nextBackupFolderName();
+
+        FlushLog flushes(root + QStringLiteral("/flushes.log"));
+        qputenv("TOLVA_REMOVE_FAILS", "1");
+        qputenv("TOLVA_FLUSH_DELAY_MS", QByteArray::number(flushDelayMs));
+        const auto restore = qScopeGuard([] {
+            qunsetenv("TOLVA_REMOVE_FAILS");
+            qunsetenv("TOLVA_FLUSH_DELAY_MS");
+        });
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        if (cancelWhileFlushing) {
+            copy.startFor(&recorder);
+            // Many copies written ahead wait for their flush, one of them under way.
+            QTRY_VERIFY_WITH_TIMEOUT(QDir(backup + QStringLiteral("/src"))
+                                             .entryList(QDir::Files | QDir::Hidden)
+                                             .filter(QStringLiteral(".tolva-"))
+                                             .size() >= 20,
+                                     30000);
+            QVERIFY(!flushes.lines().isEmpty());
+            const qsizetype flushedBeforeStop = flushes.lines().size();
+            copy.cancel();
+            // The copies not counted yet are removed, not flushed.
+            QVERIFY2(flushes.lines().size() - flushedBeforeStop <= 2,
+                     qPrintable(QString::number(flushes.lines().size() - flushedBeforeStop)));
+            QCOMPARE(tree(target).join(QLatin1Char(',')), before);
+            QTRY_COMPARE(recorder.count(copyDone), 1);
+        } else {
+            QCOMPARE(runCopy(copy, recorder), backup);
+            checkDoneIsLast(recorder);
+            QStringList shown;
+            for (const QString &name : tree(backup))
+                shown << masked(name);
+            QCOMPARE(shown, copied);
+            QMap<QString, QString> expected;
+            for (qsizetype i = 0; i + 1 < errors.size(); i += 2) {
+                QString key = errors[i];
+                key.replace(QRegularExpression(QStringLiteral("^backup/")), backup + QLatin1Char('/'));
+                expected.insert(key.startsWith(QLatin1Char('/')) ? key : root + QLatin1Char('/') + key,
+                                errors[i + 1]);
+            }
+            QMap<QString, QString> recorded;
+            for (auto it = app.copyErrors().cbegin(); it != app.copyErrors().cend(); ++it)
+                recorded.insert(masked(it.key()), it.value());
+            QCOMPARE(recorded, expected);
+        }
+
+        // Each file's data reached the disk under a hidden name of its own.
+        int fileFlushes = 0;
+        for (const QString &line : flushes.lines()) {
+            if (!line.startsWith(QLatin1String("f ")) || !line.contains(backup + QLatin1Char('/')))
+                continue;
+            ++fileFlushes;
+            const QString name = QFileInfo(line.mid(2)).fileName();
+            QVERIFY2(name.startsWith(QLatin1Char('.')) && masked(name).endsWith(QLatin1String(".tolva-*")),
+                     qPrintable(line));
+        }
+        QVERIFY(fileFlushes > 0);
+    }
+
     void copiesTree()
     {
         // src/a.txt, src/sub/b.bin, links of every kind, an alias file.
@@ -466,6 +633,65 @@ private slots:
         QCOMPARE(app.copyErrors(),
                  (QMap<QString, QString>{{missing, QStringLiteral("Source folder moved or inexistant.")}}));
         QCOMPARE(tree(folder), QStringList({QStringLiteral("src"), QStringLiteral("src/kept")}));
+    }
+
+    // A copy whose name is taken in the backup is an entry and never
+    // replaces what holds the name: where the file system cannot rename
+    // without replacing, or cannot link either (through the test's
+    // preload), and on exFAT, which does not tell "Dup.txt" from "dup.txt".
+    void nameClashes_data()
+    {
+        QTest::addColumn<bool>("onExfat");
+        QTest::addColumn<QByteArrayList>("refused"); // the preload's switches
+        QTest::addColumn<QString>("secondName");
+        const QString same = QStringLiteral("Dup.txt");
+        QTest::newRow("rename without replacing") << false << QByteArrayList() << same;
+        QTest::newRow("no rename without replacing") << false << QByteArrayList{"TOLVA_NO_RENAME2"} << same;
+        QTest::newRow("neither that nor links")
+            << false << QByteArrayList{"TOLVA_NO_RENAME2", "TOLVA_NO_LINK"} << same;
+        QTest::newRow("exFAT, names that differ in case") << true << QByteArrayList() << QStringLiteral("dup.txt");
+    }
+
+    void nameClashes()
+    {
+        QFETCH(bool, onExfat);
+        QFETCH(QByteArrayList, refused);
+        QFETCH(QString, secondName);
+        if (!refused.isEmpty() && !qgetenv("LD_PRELOAD").contains("flushfails"))
+            QSKIP("needs the flushfails preload (see tests/CMakeLists.txt)");
+        if (onExfat) {
+            REQUIRE_LOOP_VOLUME(exfatVolume);
+            target = exfatVolume.mountPoint + QStringLiteral("/backups/");
+            makeFolder(target);
+            app.setTargetPath(target);
+        }
+        const auto cleanUp = qScopeGuard([&] {
+            for (const QByteArray &name : refused)
+                qunsetenv(name.constData());
+            if (onExfat)
+                QDir(target).removeRecursively();
+        });
+        const QString first = root + QStringLiteral("/x/Dup.txt");
+        const QString second = root + QStringLiteral("/y/") + secondName;
+        makeFolder(root + QStringLiteral("/x"));
+        makeFolder(root + QStringLiteral("/y"));
+        writeFile(first, 10, 'x');
+        writeFile(second, 20, 'y');
+        writeFile(src + QStringLiteral("/a.txt"), 30, 'a');
+        setSourceTable(app, {{first, 10}, {second, 20}, {src, 30}});
+        for (const QByteArray &name : refused)
+            qputenv(name.constData(), "1");
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(),
+                 (QMap<QString, QString>{{second, QStringLiteral("Could not open file for writing: File exists")}}));
+        QCOMPARE(tree(folder), (QStringList{QStringLiteral("Dup.txt"), QStringLiteral("src"),
+                                            QStringLiteral("src/a.txt")}));
+        QVERIFY(contents(folder + QStringLiteral("/Dup.txt")) == contents(first));
+        QVERIFY(contents(folder + QStringLiteral("/src/a.txt")) == contents(src + QStringLiteral("/a.txt")));
     }
 
     void linkRefusedByTheTarget()
@@ -664,10 +890,14 @@ private slots:
         QVERIFY(!copied.isEmpty());
         QCOMPARE(recorder.events.value(1), copyProgress(3, QStringLiteral("a-big"))); // 64 blocks of 16 MiB
 
-        const qint64 held = QFileInfo(copied).size();
-        QVERIFY(held < size);
+        // Under its own name only once its data is on the disk.
+        const QString partial = copyInProgress(QFileInfo(copied).path());
+        QVERIFY(!partial.isNull());
+        QVERIFY(!QFileInfo::exists(copied));
+        const qint64 held = QFileInfo(partial).size();
+        QVERIFY(held > 0 && held < size);
         QTest::qWait(100);
-        QCOMPARE(QFileInfo(copied).size(), held);
+        QCOMPARE(QFileInfo(partial).size(), held);
         QCOMPARE(recorder.count(copyDone), 0);
         QVERIFY(!QFileInfo::exists(QFileInfo(copied).path() + QStringLiteral("/b.txt")));
 
@@ -677,6 +907,7 @@ private slots:
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
         QCOMPARE(QFileInfo(copied).size(), size);
+        QCOMPARE(tree(QFileInfo(copied).path()), QStringList({QStringLiteral("a-big"), QStringLiteral("b.txt")}));
         QVERIFY(contents(QFileInfo(copied).path() + QStringLiteral("/b.txt")) == contents(src + QStringLiteral("/b.txt")));
     }
 
@@ -700,7 +931,9 @@ private slots:
         auto copy = std::make_unique<FileCopyThread>(app);
         const QString copied = startPausedMidFile(*copy, recorder, qint64(16) << 20);
         QVERIFY(!copied.isEmpty());
-        QVERIFY(QFileInfo(copied).size() < (qint64(16) << 20));
+        const QString partial = copyInProgress(QFileInfo(copied).path());
+        QVERIFY(!partial.isNull());
+        QVERIFY(QFileInfo(partial).size() < (qint64(16) << 20));
         if (how == 1)
             copy->resume();
         if (how == 2) {
@@ -746,6 +979,12 @@ private slots:
             << QByteArrayList{"src", "src/bad\xff\xfename", "src/dir\xe9", "src/dir\xe9/inner"}
             << QStringList();
         QTest::newRow("path over PATH_MAX") << Hostile::PathOverPathMax << deepTree << QStringList();
+        // 255 bytes, the most a name may have, of one byte and of two-byte characters.
+        QTest::newRow("names of 255 bytes")
+            << Hostile::LongestNames
+            << QByteArrayList{"src", "src/" + QByteArray(NAME_MAX, 'n'),
+                              "src/" + QByteArray("\xc3\xa9").repeated(NAME_MAX / 2) + 'x'}
+            << QStringList();
         QTest::newRow("unreadable file and folder")
             << Hostile::UnreadableFileAndFolder << QByteArrayList{"src", "src/readable"}
             << QStringList{QStringLiteral("src/closed"),
@@ -793,6 +1032,10 @@ private slots:
             break;
         case Hostile::PathOverPathMax:
             makeBelow(root, copied.last(), "deep down");
+            break;
+        case Hostile::LongestNames:
+            makeBelow(root, copied[1], "one-byte characters");
+            makeBelow(root, copied[2], "two-byte characters");
             break;
         case Hostile::UnreadableFileAndFolder:
             if (!permissionsApply(root))
@@ -878,7 +1121,7 @@ private slots:
         copy.pause();
         copy.startFor(&recorder);
         // The copy exists once the source is open; the run waits at its first block.
-        QTRY_VERIFY(QFileInfo::exists(copied));
+        QTRY_VERIFY(!copyInProgress(QFileInfo(copied).path()).isNull());
         QFile source(file);
         QVERIFY(source.open(QIODevice::ReadWrite));
         if (change == 0)

@@ -14,16 +14,13 @@ tolva_add_loop_volume(exfat_volume "${TOLVA_EXFAT_VOLUME}" 8 exfat)
 set(TOLVA_MEASURE_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/measure-volume")
 tolva_add_loop_volume(measure_volume "${TOLVA_MEASURE_VOLUME}" 16)
 
-set(tsan_options
-    "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/tsan.supp:second_deadlock_stack=1")
-
 tolva_add_qtest(tst_filecopythread
     SOURCES tst_filecopythread.cpp workertesting.h
     LIBS tolvacore PkgConfig::UMOCKDEV
     NO_DAC_OVERRIDE UMOCKDEV
     FIXTURES copy_volume backup_volume exfat_volume
     ENVIRONMENT "TOLVA_COPY_VOLUME=${TOLVA_COPY_VOLUME}" "TOLVA_BACKUP_VOLUME=${TOLVA_BACKUP_VOLUME}"
-                "TOLVA_EXFAT_VOLUME=${TOLVA_EXFAT_VOLUME}" "${tsan_options}"
+                "TOLVA_EXFAT_VOLUME=${TOLVA_EXFAT_VOLUME}"
                 "LD_PRELOAD=$<TARGET_FILE:flushfails>"
     LABELS workers
     TIMEOUT 120)
@@ -33,7 +30,6 @@ tolva_add_qtest(tst_sourcessizethread
     SOURCES tst_sourcessizethread.cpp workertesting.h
     LIBS tolvacore
     NO_DAC_OVERRIDE
-    ENVIRONMENT "${tsan_options}"
     LABELS workers
     TIMEOUT 60)
 
@@ -41,7 +37,7 @@ tolva_add_qtest(tst_preparedeletethread
     SOURCES tst_preparedeletethread.cpp workertesting.h
     LIBS tolvacore
     FIXTURES measure_volume
-    ENVIRONMENT "TOLVA_MEASURE_VOLUME=${TOLVA_MEASURE_VOLUME}" "${tsan_options}"
+    ENVIRONMENT "TOLVA_MEASURE_VOLUME=${TOLVA_MEASURE_VOLUME}"
     LABELS workers
     TIMEOUT 60)
 
@@ -49,7 +45,6 @@ tolva_add_qtest(tst_filedeletethread
     SOURCES tst_filedeletethread.cpp workertesting.h
     LIBS tolvacore
     NO_DAC_OVERRIDE
-    ENVIRONMENT "${tsan_options}"
     LABELS workers
     TIMEOUT 60)
 

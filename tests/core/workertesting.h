@@ -9,6 +9,7 @@
 #include "platform/handles.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -374,10 +375,23 @@ void stopHeldWalk(Observed<Thread> &worker, Stop stop)
     QVERIFY2(asked, "the stop was never asked for");
 }
 
+// Every event it delivers may come from a worker, as in the program.
+class WorkerTestApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject *receiver, QEvent *e) override
+    {
+        acceptWorkerEvent(e);
+        return QCoreApplication::notify(receiver, e);
+    }
+};
+
 #define TOLVA_WORKER_TEST_MAIN(TestClass)                                                  \
     int main(int argc, char **argv)                                                        \
     {                                                                                      \
-        QCoreApplication app(argc, argv);                                                  \
+        WorkerTestApplication app(argc, argv);                                             \
         TestClass test;                                                                    \
         return QTest::qExec(&test, argc, argv);                                            \
     }

@@ -330,7 +330,8 @@ void LauncherTest::oneLaunchPerPress()
         QVERIFY(pressKeys({QStringLiteral("ctrl+s"), QStringLiteral("ctrl+s")}));
     settle();
     QTRY_COMPARE(stubRuns(bundle).size(), 1);
-    QTest::qWait(500); // a second start would have noted itself by now
+    // Every start the presses caused was made within settle().
+    QTRY_VERIFY(!stubStarting(bundle));
     QCOMPARE(stubRuns(bundle), QStringList{QStringLiteral("ran 0")});
     QCOMPARE(logged, QList<QByteArray>());
 }

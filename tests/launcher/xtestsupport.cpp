@@ -217,6 +217,18 @@ QStringList stubRuns(const QString &bundle)
     return QString::fromUtf8(runs.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+bool stubStarting(const QString &bundle)
+{
+    const QByteArray script = QFile::encodeName(bundle + QLatin1String("/AppRun"));
+    const QDir processes(QStringLiteral("/proc"));
+    for (const QString &pid : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile command(processes.filePath(pid + QLatin1String("/cmdline")));
+        if (command.open(QIODevice::ReadOnly) && command.readAll().split('\0').contains(script))
+            return true;
+    }
+    return false;
+}
+
 QStringList stubSession(const QString &bundle)
 {
     QFile session(bundle + QLatin1String("/session"));

@@ -85,6 +85,9 @@ bool holdKeys(const QString &keys, int milliseconds);
 bool makeStubBundle(const QString &bundle, int secondsAlive = 0);
 // One line "ran <argument count>[ <argument>...]" per start.
 QStringList stubRuns(const QString &bundle);
+// Whether a start of the stub still runs its script, so may not have noted
+// itself yet (once noted, it ends or becomes a plain sleep).
+bool stubStarting(const QString &bundle);
 
 // The process id and session id of the stub's last start.
 QStringList stubSession(const QString &bundle);

@@ -1,7 +1,7 @@
 # The embedded image collection.
 tolva_add_qtest(tst_embeddedimages
     SOURCES images/tst_embeddedimages.cpp
-    LIBS tolvaimages
+    LIBS tolvaimages tolvaimagelist
     OFFSCREEN
     TIMEOUT 60
     LABELS ui)

@@ -63,6 +63,7 @@ private:
     QString bigFile() const { return sourceDir.filePath(QStringLiteral("big.bin")); }
     // Where the copy of the big file goes, once the backup folder exists.
     QString copiedBigFile();
+    qint64 bigFileWritten();
     backupInProgressForm *startCopy();
 
     LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DISK"))};
@@ -98,6 +99,21 @@ QString BackupInProgressFormTest::copiedBigFile()
     if (folders.size() != 1)
         return QString();
     return app().data().targetPath() + folders.first() + QLatin1String("/big.bin");
+}
+
+// The bytes of big.bin in the backup so far: under a hidden name of its own
+// while it is copied, under its real name once its data is on the disk.
+qint64 BackupInProgressFormTest::bigFileWritten()
+{
+    const QString copied = copiedBigFile();
+    if (copied.isNull())
+        return 0;
+    if (QFileInfo::exists(copied))
+        return QFileInfo(copied).size();
+    const QDir folder = QFileInfo(copied).dir();
+    const QStringList partial =
+        folder.entryList({QStringLiteral(".big.bin.tolva-*")}, QDir::Files | QDir::Hidden);
+    return partial.size() == 1 ? QFileInfo(folder.filePath(partial.first())).size() : 0;
 }
 
 backupInProgressForm *BackupInProgressFormTest::startCopy()
@@ -164,7 +180,7 @@ void BackupInProgressFormTest::cancelAnsweredNo()
     bool quitWhileAsked = true;
     BoxAnswers answers;
     answers.pushAction([&](tolvadialog *box) {
-        sizeWhileAsked = QFileInfo(copiedBigFile()).size();
+        sizeWhileAsked = bigFileWritten();
         quitWhileAsked = app().quitCommand()->isEnabled();
         if (escape)
             QTest::keyClick(box, Qt::Key_Escape);
@@ -263,8 +279,8 @@ void BackupInProgressFormTest::destroyedWhileCopying()
 {
     // As at the end of the program, which deletes the page it shows.
     auto *page = new backupInProgressForm;
-    QVERIFY(waitWithoutEvents([this] { return QFileInfo(copiedBigFile()).size() > 0; }));
-    QVERIFY(QFileInfo(copiedBigFile()).size() < bigFileSize);
+    QVERIFY(waitWithoutEvents([this] { return bigFileWritten() > 0; }));
+    QVERIFY(bigFileWritten() < bigFileSize);
     delete page;
     QCOMPARE(backupFolders(app()), QStringList());
     // Whatever the worker had posted went with the page.

@@ -227,7 +227,8 @@ void TolvaStyleTest::hoverFollowsMouseThroughRepaint()
         }
     } watch(&paints);
     button->installEventFilter(&watch);
-    QTest::qWait(50);
+    // The paints of showing the page are queued; they go before counting.
+    QCoreApplication::sendPostedEvents();
     paints = 0;
 
     QTest::mouseMove(button, QPoint(40, 12));

@@ -1,5 +1,6 @@
 #include "embeddedimages.h"
 #include "embeddedimagetable.h"
+#include "imagelist.h"
 
 #include <QDir>
 #include <QPainter>
@@ -8,80 +9,11 @@
 #include <QTest>
 #include <QtEndian>
 
+// The list is what the build compiles and what this test checks against, so
+// an image dropped from it would pass both: the skin is sixty images.
+static_assert(listedImageCount == 60, "the image list has lost or gained an image");
+
 namespace {
-
-struct Listed
-{
-    const char* name;
-    int width;
-    int height;
-    bool alpha;
-};
-
-// The collection as the screens and the style expect it, in table order.
-const Listed listed[] = {
-    {"arrows.png", 55, 8, false},
-    {"borderbottom.png", 2, 7, false},
-    {"borderleft.png", 17, 10, false},
-    {"borderright.png", 17, 10, false},
-    {"bordertop.png", 2, 7, false},
-    {"bottomleft.png", 17, 7, false},
-    {"bottomright.png", 17, 7, false},
-    {"button_active_borderbottom.png", 1, 3, false},
-    {"button_active_borderleft.png", 3, 1, false},
-    {"button_active_borderright.png", 3, 1, false},
-    {"button_active_bordertop.png", 1, 3, false},
-    {"button_active_bottomleft.png", 8, 7, false},
-    {"button_active_bottomright.png", 8, 7, false},
-    {"button_active_gradient.png", 87, 15, false},
-    {"button_active_topleft.png", 8, 7, false},
-    {"button_active_topright.png", 8, 7, false},
-    {"button_inactive_borderbottom.png", 1, 3, false},
-    {"button_inactive_borderleft.png", 3, 1, false},
-    {"button_inactive_borderright.png", 3, 1, false},
-    {"button_inactive_bordertop.png", 1, 3, false},
-    {"button_inactive_bottomleft.png", 8, 7, false},
-    {"button_inactive_bottomright.png", 8, 7, false},
-    {"button_inactive_gradient.png", 87, 15, false},
-    {"button_inactive_topleft.png", 8, 7, false},
-    {"button_inactive_topright.png", 8, 7, false},
-    {"button_pressed_borderbottom.png", 1, 3, false},
-    {"button_pressed_borderleft.png", 3, 1, false},
-    {"button_pressed_borderright.png", 3, 1, false},
-    {"button_pressed_bordertop.png", 1, 3, false},
-    {"button_pressed_bottomleft.png", 8, 7, false},
-    {"button_pressed_bottomright.png", 8, 7, false},
-    {"button_pressed_gradient.png", 87, 15, false},
-    {"button_pressed_topleft.png", 8, 7, false},
-    {"button_pressed_topright.png", 8, 7, false},
-    {"drive.png", 40, 40, false},
-    {"frame_borderbottom.png", 1, 2, false},
-    {"frame_borderleft.png", 2, 1, false},
-    {"frame_borderright.png", 2, 1, false},
-    {"frame_bordertop.png", 1, 2, false},
-    {"frame_bottomleft.png", 5, 5, false},
-    {"frame_bottomright.png", 5, 5, false},
-    {"frame_gradient.png", 10, 10, false},
-    {"frame_topleft.png", 5, 5, false},
-    {"frame_topright.png", 5, 5, false},
-    {"gradient.png", 276, 136, false},
-    {"tolvalogosmall.png", 51, 22, true},
-    {"tolvalogosmallwithtitle.png", 115, 40, true},
-    {"pinleft.png", 15, 5, false},
-    {"pinright.png", 15, 5, false},
-    {"progressbarcontents_center.png", 1, 11, false},
-    {"progressbarcontents_left.png", 5, 11, false},
-    {"progressbarcontents_right.png", 8, 11, false},
-    {"progressbargroove_center.png", 1, 15, false},
-    {"progressbargroove_left.png", 5, 15, true},
-    {"progressbargroove_right.png", 5, 15, true},
-    {"topleft.png", 17, 7, false},
-    {"topright.png", 17, 7, false},
-    {"Warning.png", 27, 23, false},
-    {"folder.png", 40, 40, true},
-    {"folders.png", 40, 40, true},
-};
-constexpr int listedCount = int(sizeof(listed) / sizeof(listed[0]));
 
 // Pixels compare without the unused alpha byte of opaque images.
 QImage comparable(const QImage& image)
@@ -218,8 +150,8 @@ void tst_EmbeddedImages::table()
 {
     int count = 0;
     for (const EmbeddedImage* record = embeddedImageTable; record->data; ++record, ++count) {
-        QVERIFY2(count < listedCount, "more records than listed images");
-        const Listed& expected = listed[count];
+        QVERIFY2(count < listedImageCount, "more records than listed images");
+        const ListedImage& expected = listedImages[count];
         QCOMPARE(QString::fromUtf8(record->name), QString::fromLatin1(expected.name));
         QCOMPARE(record->width, expected.width);
         QCOMPARE(record->height, expected.height);
@@ -243,7 +175,7 @@ void tst_EmbeddedImages::table()
         QCOMPARE(qFromBigEndian<quint32>(bytes + last * 4) & mask,
                  decoded.pixel(record->width - 1, record->height - 1) & mask);
     }
-    QCOMPARE(count, listedCount);
+    QCOMPARE(count, listedImageCount);
     const EmbeddedImage& end = embeddedImageTable[count];
     QCOMPARE(end.width, 0);
     QCOMPARE(end.height, 0);
@@ -316,7 +248,7 @@ void tst_EmbeddedImages::image_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("alpha");
-    for (const Listed& entry : listed) {
+    for (const ListedImage& entry : listedImages) {
         QTest::newRow(entry.name) << QString::fromLatin1(entry.name)
                                   << QSize(entry.width, entry.height) << entry.alpha;
     }

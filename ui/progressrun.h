@@ -1,0 +1,73 @@
+#pragma once
+
+#include "cancelquestion.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QString>
+
+#include <functional>
+
+// What the copy and the deletion progress pages do alike with their worker:
+// its progress on the page's file label and bar, the cancel question, and
+// the single hand-over to the application, after which the worker's events
+// change nothing. Each page keeps its own event() and passes its two types.
+class ProgressRun
+{
+public:
+    struct Worker
+    {
+        std::function<void()> pause;
+        std::function<void()> resume;
+        // After Yes; also when the run had already ended, so that the gate
+        // the question locked is opened again.
+        std::function<void()> stop;
+    };
+
+    // Each call makes the application replace the page, which disposes of
+    // this object with it.
+    struct HandOver
+    {
+        std::function<void()> runDone;
+        std::function<void()> cancelled;
+    };
+
+    ProgressRun(Worker worker, HandOver handOver);
+
+    // For the page's event(): true for the two worker types, which are taken
+    // whether or not they still change anything.
+    template <class AdvanceEvent, class DoneEvent>
+    bool handle(QEvent *e, QLabel *fileLabel, QProgressBar *bar);
+
+    // text comes translated in the page's context.
+    void askForCancel(const QString &text);
+
+    bool handedOver() const { return over; }
+
+private:
+    void showProgress(int percent, const QString &fileName, QLabel *fileLabel,
+                      QProgressBar *bar);
+    void runDone();
+    void handOver(const std::function<void()> &call);
+
+    Worker worker;
+    HandOver exits;
+    CancelQuestion question;
+    bool over = false;
+};
+
+template <class AdvanceEvent, class DoneEvent>
+bool ProgressRun::handle(QEvent *e, QLabel *fileLabel, QProgressBar *bar)
+{
+    if (e->type() == AdvanceEvent::eventType) {
+        const auto &progress = *static_cast<AdvanceEvent *>(e);
+        showProgress(progress.percent, progress.fileName, fileLabel, bar);
+        return true;
+    }
+    if (e->type() == DoneEvent::eventType) {
+        runDone();
+        return true;
+    }
+    return false;
+}
