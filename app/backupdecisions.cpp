@@ -13,7 +13,8 @@ bool BackupApplication::targetAccessible() const
 {
     // A mount folder left behind on the internal disk after its disk went
     // exists too; a backup must land on the external disk or nowhere.
-    return !targetFolder.isEmpty() && QDir(targetFolder).exists() && isOnExternalDrive(targetFolder);
+    const QString &target = tables.targetPath();
+    return !target.isEmpty() && QDir(target).exists() && isOnExternalDrive(target);
 }
 
 void BackupApplication::backupNow()
@@ -21,7 +22,7 @@ void BackupApplication::backupNow()
     // A deletion ending while the program ends leads here; no copy follows.
     if (endRequested)
         return;
-    if (sources().isEmpty()) {
+    if (tables.sources().isEmpty()) {
         showMessage(tr("Please select at least one file you want to backup !"), 0);
         return;
     }
@@ -29,7 +30,7 @@ void BackupApplication::backupNow()
         showMessage(tr("The target folder is not accessible!"), 0);
         return;
     }
-    if (folderNamePart.isEmpty()) {
+    if (tables.backupFolderName().isEmpty()) {
         showMessage(tr("Please select the name of the backup folder !"), 0);
         return;
     }
@@ -49,8 +50,8 @@ void BackupApplication::backupNow()
         return;
     }
 
-    const qint64 needed = qint64(neededSpace());
-    const qint64 free = qint64(freeSpace());
+    const qint64 needed = qint64(tables.neededSpace());
+    const qint64 free = qint64(tables.freeSpace());
     if (needed > free)
         showPrepareDeleteMode();
     else
@@ -60,8 +61,8 @@ void BackupApplication::backupNow()
 void BackupApplication::deleteNow()
 {
     // Summed unsigned, then read as signed: no overflow, the same bits.
-    const qint64 freeAfterDeletion = qint64(freeSpace() + selectedDeleteSize());
-    if (!candidateMap.isEmpty() && freeAfterDeletion >= qint64(neededSpace()))
+    const qint64 freeAfterDeletion = qint64(tables.freeSpace() + tables.selectedDeleteSize());
+    if (!tables.deleteCandidates().isEmpty() && freeAfterDeletion >= qint64(tables.neededSpace()))
         showTargetFullDeleteMode();
     else
         showTargetFullNewDriveMode();
@@ -70,7 +71,7 @@ void BackupApplication::deleteNow()
 void BackupApplication::deleteComplete()
 {
     setQuitCommandEnabled(true);
-    if (!deleteErrorList.isEmpty())
+    if (!tables.deleteErrors().isEmpty())
         showDeleteErrorMode();
     else
         backupNow();
@@ -80,7 +81,7 @@ void BackupApplication::backupComplete()
 {
     setQuitCommandEnabled(true);
     appState = 2;
-    if (!copyErrorMap.isEmpty())
+    if (!tables.copyErrors().isEmpty())
         showCompleteWithErrorsMode();
     else
         showCompleteSuccessMode();

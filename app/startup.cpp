@@ -32,8 +32,8 @@ bool BackupApplication::init()
     if (endRequested)
         return false;
     // A stored target stays the target, on this disk or another.
-    if (targetFolder.isNull())
-        setTargetPath(volume);
+    if (tables.targetPath().isNull())
+        tables.setTargetPath(volume);
 
     // No receiver yet: the first page to show the sources becomes it.
     sizeThread.start();

@@ -223,10 +223,10 @@ long residentKiB()
 
 void setSources(BackupApplication &app, const QString &path, quint64 size)
 {
-    for (const QString &old : app.sources().keys())
+    for (const QString &old : app.data().sources().keys())
         app.removeSource(old);
     app.sourcesSizeThread().wait();
-    app.setSourceSize(path, size);
+    app.data().setSourceSize(path, size);
 }
 
 // A fresh ext4 image with its journal, loop-mounted at dir; its loop device's
@@ -270,7 +270,7 @@ double engineCopy(BackupApplication &app)
 {
     return timed([&] {
         Receiver receiver(BackupThreadCopyDoneEvent::eventType);
-        FileCopyThread copy(app);
+        FileCopyThread copy(app.data());
         receiver.run([&] { copy.startFor(&receiver); });
         copy.wait();
     });
@@ -325,7 +325,7 @@ PageCopy pageCopy(BackupApplication &app)
 void reportPageCopy(BackupApplication &app, const QString &source, quint64 bytes,
                     const QString &target)
 {
-    app.setTargetPath(target);
+    app.data().setTargetPath(target);
     setSources(app, source, bytes);
     double engine = 0;
     PageCopy page;
@@ -336,8 +336,8 @@ void reportPageCopy(BackupApplication &app, const QString &source, quint64 bytes
     const auto runPage = [&] {
         freshFolder(target);
         const PageCopy run = pageCopy(app);
-        if (!app.copyErrors().isEmpty())
-            std::fprintf(stderr, "the page's copy reported %d errors\n", int(app.copyErrors().size()));
+        if (!app.data().copyErrors().isEmpty())
+            std::fprintf(stderr, "the page's copy reported %d errors\n", int(app.data().copyErrors().size()));
         page.seconds += run.seconds / 2;
         page.longestStallMs = std::max(page.longestStallMs, run.longestStallMs);
     };
@@ -357,12 +357,12 @@ void reportCopies(BackupApplication &app, const QByteArray &label, const QString
                   quint64 bytes, const QString &target)
 {
     freshFolder(target);
-    app.setTargetPath(target);
+    app.data().setTargetPath(target);
     setSources(app, source, bytes);
     const double engine = engineCopy(app);
-    if (!app.copyErrors().isEmpty())
-        std::fprintf(stderr, "the copy reported %d errors, first: %s\n", int(app.copyErrors().size()),
-                     qPrintable(app.copyErrors().first()));
+    if (!app.data().copyErrors().isEmpty())
+        std::fprintf(stderr, "the copy reported %d errors, first: %s\n", int(app.data().copyErrors().size()),
+                     qPrintable(app.data().copyErrors().first()));
     freshFolder(target);
     const double rsync = timed([&] {
         runTool(QStringLiteral("rsync"), {QStringLiteral("-a"), QStringLiteral("--fsync"), source, target});
@@ -387,7 +387,7 @@ int runWalk(BackupApplication &app, const QStringList &arguments)
 {
     const QString kind = arguments.value(0);
     const QString path = arguments.value(1);
-    app.setBackupFolderName(QStringLiteral("-Bench-"));
+    app.data().setBackupFolderName(QStringLiteral("-Bench-"));
     // Without the testbed the target is no external disk, so the measurement
     // says that it cannot read the free space; its time does not depend on it.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
@@ -405,29 +405,29 @@ int runWalk(BackupApplication &app, const QStringList &arguments)
             sizing.wait();
             sizing.setReceiver(nullptr);
         });
-        found = app.sources().value(path).size;
+        found = app.data().sources().value(path).size;
     } else if (kind == QLatin1String("measurement")) {
-        app.setTargetPath(path);
+        app.data().setTargetPath(path);
         seconds = timed([&] {
             Receiver receiver(PrepareDeleteDoneEvent::eventType);
-            PrepareDeleteThread measurement(app);
+            PrepareDeleteThread measurement(app.data());
             receiver.run([&] { measurement.startFor(&receiver); });
             measurement.stop();
         });
-        for (const DeleteCandidate &candidate : std::as_const(app.deleteCandidates()))
+        for (const DeleteCandidate &candidate : std::as_const(app.data().deleteCandidates()))
             found += candidate.size;
     } else if (kind == QLatin1String("deletion")) {
-        app.setTargetPath(path);
-        DeleteCandidate &candidate = app.deleteCandidates()[arguments.value(2)];
+        app.data().setTargetPath(path);
+        DeleteCandidate &candidate = app.data().deleteCandidates()[arguments.value(2)];
         candidate.selected = true;
         candidate.size = arguments.value(3).toULongLong();
         seconds = timed([&] {
             Receiver receiver(DeleteDoneEvent::eventType);
-            FileDeleteThread deletion(app);
+            FileDeleteThread deletion(app.data());
             receiver.run([&] { deletion.startFor(&receiver); });
             deletion.wait();
         });
-        found = quint64(app.deleteErrors().size());
+        found = quint64(app.data().deleteErrors().size());
     } else {
         std::fprintf(stderr, "unknown walk %s\n", qPrintable(kind));
         return 1;
@@ -493,7 +493,7 @@ void reportChoosers(BackupApplication &app, const QString &root)
             return;
         }
     }
-    app.setTargetPath(folder);
+    app.data().setTargetPath(folder);
     // The source chooser opens in the home folder.
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(folder));
@@ -505,8 +505,8 @@ void reportChoosers(BackupApplication &app, const QString &root)
         }) / 2;
     };
     const auto runTarget = [&] {
-        target += chooserTime(folder, smallFiles, [] {
-            chooseTargetFolder(QStringLiteral("Choose a target folder."));
+        target += chooserTime(folder, smallFiles, [&app] {
+            chooseTargetFolder(QStringLiteral("Choose a target folder."), app.data().targetPath());
         }) / 2;
     };
     runSource();
@@ -555,7 +555,7 @@ int main(int argc, char **argv)
     // The pages look and behave as in the program.
     QApplication::setStyle(new tolvastyle);
     installScreens(app);
-    app.setBackupFolderName(QStringLiteral("-Bench-"));
+    app.data().setBackupFolderName(QStringLiteral("-Bench-"));
 
     std::printf("building the trees in %s\n", qPrintable(root));
     std::fflush(stdout);
@@ -592,7 +592,7 @@ int main(int argc, char **argv)
     for (const Tree &tree : trees) {
         const QString target = root + QStringLiteral("/target-") + QLatin1String(tree.name) + QLatin1Char('/');
         QDir().mkpath(target);
-        app.setTargetPath(target);
+        app.data().setTargetPath(target);
         const QByteArray label = QByteArray(tree.name);
 
         // Copy, onto the trees' own disk and onto a journaled volume.
@@ -604,7 +604,7 @@ int main(int argc, char **argv)
             std::printf("copy %s journaled: skipped (%s)\n", tree.name, qPrintable(unmountable));
         if (label == "small")
             reportPageCopy(app, tree.path, quint64(tree.bytes), target);
-        app.setTargetPath(target);
+        app.data().setTargetPath(target);
 
         // Sizing.
         const WalkResult sizing = walkWithoutPreload({QStringLiteral("sizing"), tree.path});
@@ -655,7 +655,7 @@ int main(int argc, char **argv)
             file.close();
             const QString target = root + QStringLiteral("/target-sparse/");
             freshFolder(target);
-            app.setTargetPath(target);
+            app.data().setTargetPath(target);
             setSources(app, sparse, quint64(5) << 30);
             const double engine = engineCopy(app);
             const QString backup = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);

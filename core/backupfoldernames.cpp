@@ -1,4 +1,4 @@
-#include "backupapplication.h"
+#include "backupdata.h"
 
 #include <QDate>
 #include <QDir>
@@ -16,17 +16,17 @@ static QString today()
     return QDate::currentDate().toString(Qt::ISODate);
 }
 
-QRegularExpression BackupApplication::backupFolderRegExp() const
+QRegularExpression BackupData::backupFolderRegExp() const
 {
     return backupPattern(QStringLiteral("\\d{4}-\\d{2}-\\d{2}"), folderNamePart);
 }
 
-QRegularExpression BackupApplication::todayBackupFolderRegExp() const
+QRegularExpression BackupData::todayBackupFolderRegExp() const
 {
     return backupPattern(QRegularExpression::escape(today()), folderNamePart);
 }
 
-QString BackupApplication::nextBackupFolderName() const
+QString BackupData::nextBackupFolderName() const
 {
     // The date is read once: a name made across midnight must not count one
     // day's folders and carry the next day's date.

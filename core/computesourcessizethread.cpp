@@ -1,6 +1,6 @@
 #include "computesourcessizethread.h"
 
-#include "backupapplication.h"
+#include "backupdata.h"
 #include "events.h"
 #include "filehelpers.h"
 #include "folderpath.h"
@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-ComputeSourcesSizeThread::ComputeSourcesSizeThread(BackupApplication &application)
-    : WorkerThread(application)
+ComputeSourcesSizeThread::ComputeSourcesSizeThread(BackupData &data)
+    : WorkerThread(data)
 {
 }
 
@@ -76,11 +76,11 @@ void ComputeSourcesSizeThread::run()
 {
     const RunEnd::Scope ending(runEnd);
     struct stat targetStatus;
-    targetId = ::stat(QFile::encodeName(application.targetPath()).constData(), &targetStatus) == 0
+    targetId = ::stat(QFile::encodeName(data.targetPath()).constData(), &targetStatus) == 0
         ? Platform::idOf(targetStatus)
         : Platform::FolderId();
     // Keys never change while the pass runs; only sizes do, and only here.
-    const QMap<QString, SourceSize> table = application.sources();
+    const QMap<QString, SourceSize> table = data.sources();
     for (auto it = table.cbegin(); it != table.cend() && !stopRequested; ++it) {
         if (it->size != SourceSize::notComputed)
             continue;
@@ -93,9 +93,9 @@ void ComputeSourcesSizeThread::run()
             addDirectorySize(path, &sum);
             if (stopRequested)
                 break;
-            application.setSourceSize(path, sum);
+            data.setSourceSize(path, sum);
         } else {
-            application.setSourceSize(path, quint64(status.st_size) + Platform::resourceForkSize(path));
+            data.setSourceSize(path, quint64(status.st_size) + Platform::resourceForkSize(path));
         }
         postToReceiver(new SourceSizeAdvanceEvent, false);
     }

@@ -5,7 +5,7 @@
 
 #include <QMutex>
 
-class BackupApplication;
+class BackupData;
 class FolderPath;
 class QEvent;
 
@@ -16,7 +16,7 @@ class ComputeSourcesSizeThread : public WorkerThread
     Q_OBJECT
 
 public:
-    explicit ComputeSourcesSizeThread(BackupApplication &application);
+    explicit ComputeSourcesSizeThread(BackupData &data);
     ~ComputeSourcesSizeThread() override;
 
     // Events go to receiver from the next one on. Returns whether this

@@ -1,6 +1,6 @@
 #include "filecopythread.h"
 
-#include "backupapplication.h"
+#include "backupdata.h"
 #include "events.h"
 #include "filehelpers.h"
 #include "platform/finderinfo.h"
@@ -444,13 +444,8 @@ private:
     std::thread thread;
 };
 
-FileCopyThread::FileCopyThread(BackupApplication &application)
-    : WorkerThread(application), flusher(std::make_unique<Flusher>(*this))
-{
-}
-
-FileCopyThread::FileCopyThread()
-    : FileCopyThread(*BackupApplication::instance())
+FileCopyThread::FileCopyThread(BackupData &data)
+    : WorkerThread(data), flusher(std::make_unique<Flusher>(*this))
 {
 }
 
@@ -466,9 +461,9 @@ void FileCopyThread::startFor(QObject *newReceiver)
     wait();
     receiver = newReceiver;
     bytesCopied = 0;
-    bytesTotal = application.neededSpace();
+    bytesTotal = data.neededSpace();
     destFolderName = QString();
-    application.copyErrors().clear();
+    data.copyErrors().clear();
     // Cleared here rather than in run(): a cancel() right after this call
     // must not be forgotten.
     stopRequested = false;
@@ -491,7 +486,7 @@ void FileCopyThread::cancel()
     pauseMutex.release();
     wait();
     if (!destFolderName.isNull()) {
-        removeDirectory(application.targetPath() + destFolderName);
+        removeDirectory(data.targetPath() + destFolderName);
         destFolderName = QString();
     }
 }
@@ -499,7 +494,7 @@ void FileCopyThread::cancel()
 void FileCopyThread::recordError(const QString &key, const QString &message)
 {
     const QMutexLocker locked(&errorLock);
-    application.copyErrors().insert(key, message);
+    data.copyErrors().insert(key, message);
 }
 
 void FileCopyThread::postProgress(quint64 done, const QString &fileName)
@@ -522,7 +517,7 @@ void FileCopyThread::finishRun()
 void FileCopyThread::run()
 {
     const RunEnd::Scope ending(runEnd);
-    const QString target = application.targetPath();
+    const QString target = data.targetPath();
     const Platform::Handle targetFolder = Platform::openFolder(AT_FDCWD, nativePath(target), true);
     // A mount folder whose disk went is a folder of the internal disk.
     if (!targetFolder || !isOnExternalDrive(target)) {
@@ -533,7 +528,7 @@ void FileCopyThread::run()
 
     // One mkdir, never a path: a name part holding "/" must not reach into
     // other folders.
-    const QString name = application.nextBackupFolderName();
+    const QString name = data.nextBackupFolderName();
     const QByteArray nativeName = nativePath(name);
     if (name.contains(QLatin1Char('/'))
         || ::mkdirat(targetFolder.get(), nativeName.constData(), 0777) != 0) {
@@ -560,7 +555,7 @@ void FileCopyThread::run()
     temporaries = 0;
 
     flusher->start();
-    const QMap<QString, SourceSize> sources = application.sources();
+    const QMap<QString, SourceSize> sources = data.sources();
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();
         struct stat status;

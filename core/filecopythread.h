@@ -12,18 +12,17 @@
 
 #include <sys/stat.h>
 
-class BackupApplication;
+class BackupData;
 
 // Makes one backup: creates the next dated backup folder in the target
 // folder and copies every source into it, telling its page how far it got.
-// Per-item failures go into the application's copy-error table.
+// Per-item failures go into the data's copy-error table.
 class FileCopyThread : public WorkerThread
 {
     Q_OBJECT
 
 public:
-    explicit FileCopyThread(BackupApplication &application);
-    FileCopyThread();
+    explicit FileCopyThread(BackupData &data);
     ~FileCopyThread() override;
 
     // Starts a run that reports to receiver.

@@ -1,6 +1,6 @@
 #include "filedeletethread.h"
 
-#include "backupapplication.h"
+#include "backupdata.h"
 #include "events.h"
 #include "platform/handles.h"
 #include "workertools.h"
@@ -18,13 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FileDeleteThread::FileDeleteThread(BackupApplication &application)
-    : WorkerThread(application)
-{
-}
-
-FileDeleteThread::FileDeleteThread()
-    : FileDeleteThread(*BackupApplication::instance())
+FileDeleteThread::FileDeleteThread(BackupData &data)
+    : WorkerThread(data)
 {
 }
 
@@ -37,8 +32,8 @@ void FileDeleteThread::startFor(QObject *newReceiver)
 {
     wait();
     receiver = newReceiver;
-    application.deleteErrors().clear();
-    bytesTotal = application.selectedDeleteSize();
+    data.deleteErrors().clear();
+    bytesTotal = data.selectedDeleteSize();
     bytesDeleted = 0;
     stopRequested = false; // here, so that a stop right after this call counts
     start();
@@ -66,12 +61,12 @@ void FileDeleteThread::run()
     const RunEnd::Scope ending(runEnd);
     // The events of files removed before a stop are posted all the same.
     const auto postRest = qScopeGuard([this] { postTold(); });
-    QString target = application.targetPath();
+    QString target = data.targetPath();
     if (!target.endsWith(QLatin1Char('/')))
         target += QLatin1Char('/');
     const Platform::Handle targetFolder =
         Platform::openFolder(AT_FDCWD, QFile::encodeName(target), true);
-    const QMap<QString, DeleteCandidate> candidates = application.deleteCandidates();
+    const QMap<QString, DeleteCandidate> candidates = data.deleteCandidates();
     for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
         if (stopRequested)
             return;
@@ -80,7 +75,7 @@ void FileDeleteThread::run()
         if (targetFolder)
             deleteTree(targetFolder.get(), QFile::encodeName(it.key()), target + it.key());
         else
-            application.deleteErrors().append(target + it.key());
+            data.deleteErrors().append(target + it.key());
     }
     if (stopRequested)
         return;
@@ -130,7 +125,7 @@ bool FileDeleteThread::removeEntry(int folder, const char *name, const QString &
         if (::unlinkat(folder, name, 0) == 0)
             bytesDeleted += size;
         else
-            application.deleteErrors().append(path);
+            data.deleteErrors().append(path);
     }
     if (bytesTotal != 0)
         tell(new DeleteAdvanceEvent(progressPercent(bytesDeleted, bytesTotal), path));
@@ -146,7 +141,7 @@ void FileDeleteThread::deleteDirectory(const QString &path)
     if (parent)
         deleteTree(parent.get(), native.mid(slash + 1), path);
     else
-        application.deleteErrors().append(path);
+        data.deleteErrors().append(path);
 }
 
 // Every entry goes through the handle of its own folder, opened without
@@ -181,7 +176,7 @@ void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QStr
     Platform::MountId own;
     const bool opened = folder && Platform::mountOf(folder.get(), &own);
     if (opened && listed && own != *mount) {
-        application.deleteErrors().append(path);
+        data.deleteErrors().append(path);
         return;
     }
     Platform::FolderListing listing;
@@ -204,5 +199,5 @@ void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QStr
         }
     }
     if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) != 0)
-        application.deleteErrors().append(path);
+        data.deleteErrors().append(path);
 }

@@ -9,18 +9,17 @@
 
 class QEvent;
 
-class BackupApplication;
+class BackupData;
 
 // Removes the old backup folders selected in the candidate table, file by
 // file, telling its page each file it tried; paths that would not go are
-// collected in the application's delete-error list.
+// collected in the data's delete-error list.
 class FileDeleteThread : public WorkerThread
 {
     Q_OBJECT
 
 public:
-    explicit FileDeleteThread(BackupApplication &application);
-    FileDeleteThread();
+    explicit FileDeleteThread(BackupData &data);
     ~FileDeleteThread() override;
 
     // Empties the delete-error list and starts a run that reports to receiver.

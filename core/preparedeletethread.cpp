@@ -1,19 +1,14 @@
 #include "preparedeletethread.h"
 
-#include "backupapplication.h"
+#include "backupdata.h"
 #include "events.h"
 #include "filehelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
-PrepareDeleteThread::PrepareDeleteThread(BackupApplication &application)
-    : WorkerThread(application)
-{
-}
-
-PrepareDeleteThread::PrepareDeleteThread()
-    : PrepareDeleteThread(*BackupApplication::instance())
+PrepareDeleteThread::PrepareDeleteThread(BackupData &data)
+    : WorkerThread(data)
 {
 }
 
@@ -26,7 +21,7 @@ void PrepareDeleteThread::startFor(QObject *newReceiver)
 {
     wait();
     receiver = newReceiver;
-    application.deleteCandidates().clear();
+    data.deleteCandidates().clear();
     stopRequested = false; // here, so that a stop right after this call counts
     start();
 }
@@ -44,10 +39,10 @@ void PrepareDeleteThread::stop()
 void PrepareDeleteThread::run()
 {
     const RunEnd::Scope ending(runEnd);
-    const quint64 missing = application.neededSpace() - application.freeSpace();
-    const QString target = QDir::cleanPath(application.targetPath());
-    const QRegularExpression pattern = application.backupFolderRegExp();
-    QMap<QString, DeleteCandidate> &candidates = application.deleteCandidates();
+    const quint64 missing = data.neededSpace() - data.freeSpace();
+    const QString target = QDir::cleanPath(data.targetPath());
+    const QRegularExpression pattern = data.backupFolderRegExp();
+    QMap<QString, DeleteCandidate> &candidates = data.deleteCandidates();
 
     // Backup names begin with their date, so this order is oldest first.
     const QStringList names = QDir(target).entryList(QDir::Dirs | QDir::Files | QDir::Drives,

@@ -2,18 +2,17 @@
 
 #include "workerthread.h"
 
-class BackupApplication;
+class BackupData;
 
 // Measures the earlier backup folders of the current name pattern in the
 // target folder and proposes the oldest for deletion until they cover what
-// the next backup lacks. Fills the application's candidate table.
+// the next backup lacks. Fills the data's candidate table.
 class PrepareDeleteThread : public WorkerThread
 {
     Q_OBJECT
 
 public:
-    explicit PrepareDeleteThread(BackupApplication &application);
-    PrepareDeleteThread();
+    explicit PrepareDeleteThread(BackupData &data);
     ~PrepareDeleteThread() override;
 
     // Empties the candidate table and starts a run that reports to receiver.

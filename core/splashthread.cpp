@@ -1,9 +1,10 @@
 #include "splashthread.h"
 
-#include "backupapplication.h"
+#include "backupdata.h"
 #include "filehelpers.h"
 #include "settingsdomain.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 
@@ -25,15 +26,14 @@ void SplashThread::run()
 {
     const RunEnd::Scope ending(runEnd);
     using namespace TolvaSettings;
-    BackupApplication *application = BackupApplication::instance();
     QSettings settings{QLatin1String(organisation), QLatin1String(product)};
 
     // An empty stored target is what a start cancelled before any target was
     // known writes back; it means "none", not the root folder.
     const QString target = settings.value(QLatin1String(targetPathKey)).toString();
-    application->setTargetPath(target.isEmpty() ? QString() : target);
+    data.setTargetPath(target.isEmpty() ? QString() : target);
 
-    application->setBackupFolderName(
+    data.setBackupFolderName(
         settings
             .value(QLatin1String(backupFolderNameKey),
                    QObject::tr("-MyBackup-", "This is the default backup folder name. Keep the '-'."))
@@ -43,7 +43,7 @@ void SplashThread::run()
     if (paths.isEmpty())
         paths = defaultSources();
     for (const QString &path : std::as_const(paths))
-        application->setSourceSize(path, SourceSize::notComputed);
+        data.setSourceSize(path, SourceSize::notComputed);
 
     if (!settings.contains(QLatin1String(hotKeyCodeKey)))
         settings.setValue(QLatin1String(hotKeyCodeKey), defaultHotKeyCode);

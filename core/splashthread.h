@@ -5,14 +5,16 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-// Loads the stored settings into the application while the splash box is
-// shown, and stores the keys the hot-key launcher reads.
+class BackupData;
+
+// Loads the stored settings into the data while the splash box is shown,
+// and stores the keys the hot-key launcher reads.
 class SplashThread : public QThread
 {
     Q_OBJECT
 
 public:
-    using QThread::QThread;
+    explicit SplashThread(BackupData &data) : data(data) {}
 
     void startFor(QObject *receiver);
     // QThread::wait(), after which a thread checker sees the loaded settings
@@ -23,6 +25,7 @@ protected:
     void run() override;
 
 private:
+    BackupData &data;
     QObject *receiver = nullptr;
     RunEnd runEnd;
 };

@@ -7,10 +7,10 @@
 
 #include <atomic>
 
-class BackupApplication;
+class BackupData;
 
-// What the four worker threads share: the application whose tables they
-// read and fill, the receiver of their events, the stop flag, and a wait()
+// What the four worker threads share: the data whose tables they read and
+// fill, the receiver of their events, the stop flag, and a wait()
 // after which everything a run wrote is seen.
 class WorkerThread : public QThread
 {
@@ -21,9 +21,9 @@ public:
     bool wait(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 protected:
-    explicit WorkerThread(BackupApplication &application) : application(application) {}
+    explicit WorkerThread(BackupData &data) : data(data) {}
 
-    BackupApplication &application;
+    BackupData &data;
     std::atomic<QObject *> receiver{nullptr};
     std::atomic<bool> stopRequested{false};
     RunEnd runEnd;

@@ -1,6 +1,7 @@
 #include "alertform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 
 #include <QDebug>
 
@@ -54,7 +55,7 @@ void alertForm::setAlert(const QString alert, int mode)
     connect(noPushButton, &QPushButton::clicked, this, &tolvadialog::reject, Qt::UniqueConnection);
 }
 
-void installAlertFormMessages(BackupApplication &application)
+void installAlertFormMessages(ApplicationInterface &application)
 {
     application.setMessagePresenter([](const QString &text, int mode) {
         alertForm box;

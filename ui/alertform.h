@@ -22,7 +22,7 @@ protected:
     virtual void init();
 };
 
-class BackupApplication;
+class ApplicationInterface;
 
 // Makes the core show its messages and questions in an alertForm.
-void installAlertFormMessages(BackupApplication &application);
+void installAlertFormMessages(ApplicationInterface &application);

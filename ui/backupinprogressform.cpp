@@ -1,14 +1,16 @@
 #include "backupinprogressform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "events.h"
 
 backupInProgressForm::backupInProgressForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name),
+      copyThread(ApplicationInterface::instance()->data()),
       run({[this] { copyThread.pause(); }, [this] { copyThread.resume(); },
            [this] { copyThread.cancel(); }},
-          {[] { BackupApplication::instance()->backupComplete(); },
-           [] { BackupApplication::instance()->showNormalMode(); }})
+          {[] { ApplicationInterface::instance()->backupComplete(); },
+           [] { ApplicationInterface::instance()->showNormalMode(); }})
 {
     if (!name)
         setObjectName(QStringLiteral("backupInProgressForm"));

@@ -1,6 +1,7 @@
 #include "completesuccessform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 
 completeSuccessForm::completeSuccessForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)
@@ -15,8 +16,7 @@ completeSuccessForm::completeSuccessForm(QWidget *parent, const char *name)
 
 void completeSuccessForm::init()
 {
-    connect(quitPushButton, &QPushButton::clicked, BackupApplication::instance(),
-            &BackupApplication::quit);
+    connectStep(quitPushButton, this, &ApplicationInterface::quit);
 }
 
 void completeSuccessForm::languageChange()

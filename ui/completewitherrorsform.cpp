@@ -1,6 +1,7 @@
 #include "completewitherrorsform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 
 completeWithErrorsForm::completeWithErrorsForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)
@@ -15,10 +16,8 @@ completeWithErrorsForm::completeWithErrorsForm(QWidget *parent, const char *name
 
 void completeWithErrorsForm::init()
 {
-    BackupApplication *application = BackupApplication::instance();
-    connect(quitPushButton, &QPushButton::clicked, application, &BackupApplication::quit);
-    connect(checkReportPushButton, &QPushButton::clicked, application,
-            &BackupApplication::showErrorReportMode);
+    connectStep(quitPushButton, this, &ApplicationInterface::quit);
+    connectStep(checkReportPushButton, this, &ApplicationInterface::showErrorReportMode);
 }
 
 void completeWithErrorsForm::languageChange()

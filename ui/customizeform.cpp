@@ -1,6 +1,7 @@
 #include "customizeform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "choosers.h"
 #include "events.h"
 #include "filehelpers.h"
@@ -28,16 +29,16 @@ customizeForm::customizeForm(QWidget *parent, const char *name)
 
 void customizeForm::init()
 {
-    BackupApplication *application = BackupApplication::instance();
-    connect(backupNowPushButton, &QPushButton::clicked, application, &BackupApplication::backupNow);
-    connect(normalPushButton, &QPushButton::clicked, application, &BackupApplication::showNormalMode);
-    connect(quitPushButton, &QPushButton::clicked, application, &BackupApplication::quit);
+    ApplicationInterface *application = ApplicationInterface::instance();
+    connectStep(backupNowPushButton, this, &ApplicationInterface::backupNow);
+    connectStep(normalPushButton, this, &ApplicationInterface::showNormalMode);
+    connectStep(quitPushButton, this, &ApplicationInterface::quit);
 
     setUpSourceList();
     showTargetPath();
     // Goes straight back through changeTargetFolderName(): a null name part
     // becomes an empty one.
-    targetFolderNameLineEdit->setText(application->backupFolderName());
+    targetFolderNameLineEdit->setText(application->data().backupFolderName());
     updateSourceFoldersListView();
 }
 
@@ -59,7 +60,7 @@ void customizeForm::addSourceFile()
 {
     const QStringList chosen = chooseSources(tr("Choose sources to backup."));
     if (!chosen.isEmpty())
-        BackupApplication::instance()->addSources(chosen);
+        ApplicationInterface::instance()->addSources(chosen);
     updateSourceFoldersListView();
 }
 
@@ -72,16 +73,17 @@ void customizeForm::removeSourceFile()
     // In the list's order, whatever order the user selected them in.
     paths.sort();
     for (const QString &path : paths)
-        BackupApplication::instance()->removeSource(path);
+        ApplicationInterface::instance()->removeSource(path);
     updateSourceFoldersListView();
     updateRemoveButton();
 }
 
 void customizeForm::changeTargetFolder()
 {
-    const QString folder = chooseTargetFolder(tr("Choose a target folder."));
+    const QString folder = chooseTargetFolder(tr("Choose a target folder."),
+                                              ApplicationInterface::instance()->data().targetPath());
     if (!folder.isNull())
-        BackupApplication::instance()->setTargetPath(folder);
+        ApplicationInterface::instance()->data().setTargetPath(folder);
     showTargetPath();
 }
 
@@ -89,7 +91,7 @@ void customizeForm::changeTargetFolder()
 // tool tip holds it whole.
 void customizeForm::showTargetPath()
 {
-    const QString path = BackupApplication::instance()->targetPath();
+    const QString path = ApplicationInterface::instance()->data().targetPath();
     const QFontMetrics metrics(targetFolderTextLabel->font());
     targetFolderTextLabel->setText(metrics.elidedText(path, Qt::ElideMiddle, targetFolderTextLabel->width()));
     targetFolderTextLabel->setToolTip(path);
@@ -97,7 +99,7 @@ void customizeForm::showTargetPath()
 
 void customizeForm::changeTargetFolderName()
 {
-    BackupApplication::instance()->setBackupFolderName(targetFolderNameLineEdit->text());
+    ApplicationInterface::instance()->data().setBackupFolderName(targetFolderNameLineEdit->text());
 }
 
 void customizeForm::updateRemoveButton()
@@ -109,7 +111,7 @@ void customizeForm::updateSourceFoldersListView()
 {
     sourceFoldersListView->clear();
     // One snapshot: the sizing thread writes the sizes meanwhile.
-    const QMap<QString, SourceSize> sources = BackupApplication::instance()->sources();
+    const QMap<QString, SourceSize> sources = ApplicationInterface::instance()->data().sources();
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         auto *item = new QTreeWidgetItem(sourceFoldersListView,
                                          {it.key(), formatSize(it->size)});

@@ -1,6 +1,7 @@
 #include "errorreportform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 
 #include <QHeaderView>
 
@@ -21,8 +22,7 @@ errorReportForm::errorReportForm(QWidget *parent, const char *name)
 
 void errorReportForm::init()
 {
-    connect(backPushButton, &QPushButton::clicked, BackupApplication::instance(),
-            &BackupApplication::showCompleteWithErrorsMode);
+    connectStep(backPushButton, this, &ApplicationInterface::showCompleteWithErrorsMode);
     QHeaderView *header = copyErrorFileListView->header();
     header->hide();
     header->setSectionResizeMode(0, QHeaderView::Fixed);
@@ -35,7 +35,7 @@ void errorReportForm::init()
 
 void errorReportForm::updateErrorListView()
 {
-    const QMap<QString, QString> &errors = BackupApplication::instance()->copyErrors();
+    const QMap<QString, QString> &errors = ApplicationInterface::instance()->data().copyErrors();
     for (auto it = errors.cbegin(); it != errors.cend(); ++it)
         new QTreeWidgetItem(copyErrorFileListView, QStringList(it.key()));
 }
@@ -45,7 +45,7 @@ void errorReportForm::displayErrorDescription(QTreeWidgetItem *theErrorItem)
     if (!theErrorItem)
         return;
     errorDescriptionTextLabel->setText(
-        BackupApplication::instance()->copyErrors().value(theErrorItem->text(0)));
+        ApplicationInterface::instance()->data().copyErrors().value(theErrorItem->text(0)));
 }
 
 void errorReportForm::languageChange()

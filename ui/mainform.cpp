@@ -1,6 +1,7 @@
 #include "mainform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "events.h"
 #include "screenpixmap.h"
 
@@ -33,21 +34,20 @@ mainForm::mainForm(QWidget *parent, const char *name)
 
 void mainForm::init()
 {
-    BackupApplication *application = BackupApplication::instance();
-    connect(backupNowPushButton, &QPushButton::clicked, application, &BackupApplication::backupNow);
-    connect(configurePushButton, &QPushButton::clicked, application,
-            &BackupApplication::showCustomizeMode);
-    connect(quitPushButton, &QPushButton::clicked, application, &BackupApplication::quit);
+    ApplicationInterface *application = ApplicationInterface::instance();
+    connectStep(backupNowPushButton, this, &ApplicationInterface::backupNow);
+    connectStep(configurePushButton, this, &ApplicationInterface::showCustomizeMode);
+    connectStep(quitPushButton, this, &ApplicationInterface::quit);
 
-    targetFolderNameTextLabel->setText(application->nextBackupFolderName());
-    targetFolderTextLabel->setText(targetFolderName(application->targetPath()));
+    targetFolderNameTextLabel->setText(application->data().nextBackupFolderName());
+    targetFolderTextLabel->setText(targetFolderName(application->data().targetPath()));
     showSources();
 }
 
 void mainForm::showSources()
 {
     // One snapshot: the sizing thread writes the table meanwhile.
-    const QMap<QString, SourceSize> sources = BackupApplication::instance()->sources();
+    const QMap<QString, SourceSize> sources = ApplicationInterface::instance()->data().sources();
     if (sources.size() >= 2) {
         sourcePixmapLabel->setPixmap(screenPixmap("folders.png"));
         sourceFolderTextLabel->setText(tr("Multiple sources"));

@@ -1,10 +1,13 @@
 #include "splashform.h"
 
+#include "applicationinterface.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 
 splashForm::splashForm(QWidget *parent, const char *name)
-    : tolvadialog(parent, name)
+    : tolvadialog(parent, name),
+      splashThread(ApplicationInterface::instance()->data())
 {
     if (!name)
         setObjectName(QStringLiteral("splashForm"));

@@ -1,9 +1,10 @@
 #include "targetfulldeletecustomform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "filehelpers.h"
 #include "oldbackupslist.h"
-#include "platform/folderwindow.h"
+#include "folderwindow.h"
 
 targetFullDeleteCustomForm::targetFullDeleteCustomForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)
@@ -18,12 +19,9 @@ targetFullDeleteCustomForm::targetFullDeleteCustomForm(QWidget *parent, const ch
 
 void targetFullDeleteCustomForm::init()
 {
-    BackupApplication *app = BackupApplication::instance();
-    connect(backPushButton, &QPushButton::clicked, app,
-            &BackupApplication::showTargetFullDeleteMode);
-    connect(deletePushButton, &QPushButton::clicked, app,
-            &BackupApplication::showDeleteInProgressMode);
-    connect(cancelPushButton, &QPushButton::clicked, app, &BackupApplication::showNormalMode);
+    connectStep(backPushButton, this, &ApplicationInterface::showTargetFullDeleteMode);
+    connectStep(deletePushButton, this, &ApplicationInterface::showDeleteInProgressMode);
+    connectStep(cancelPushButton, this, &ApplicationInterface::showNormalMode);
     setUpOldBackupsList(oldBackupsListView);
     updateOldBackupsListView();
     updateSpaceLabels();
@@ -32,7 +30,7 @@ void targetFullDeleteCustomForm::init()
 void targetFullDeleteCustomForm::updateOldBackupsListView()
 {
     const QMap<QString, DeleteCandidate> &candidates =
-        BackupApplication::instance()->deleteCandidates();
+        ApplicationInterface::instance()->data().deleteCandidates();
     for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
         QTreeWidgetItem *row = addOldBackupRow(oldBackupsListView, it.key(), it->size);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
@@ -43,10 +41,10 @@ void targetFullDeleteCustomForm::updateOldBackupsListView()
 
 void targetFullDeleteCustomForm::updateSpaceLabels()
 {
-    const BackupApplication *app = BackupApplication::instance();
-    const quint64 total = app->selectedDeleteSize();
+    const ApplicationInterface *app = ApplicationInterface::instance();
+    const quint64 total = app->data().selectedDeleteSize();
     // Read anew each time: the free space may have changed meanwhile.
-    const quint64 need = app->neededSpace() - app->freeSpace();
+    const quint64 need = app->data().neededSpace() - app->data().freeSpace();
     spaceToFreeTextLabel->setText(formatSize(need));
     freedSpaceTextLabel->setText(formatSize(total));
     // Strictly more: freeing exactly the missing space is not enough here.
@@ -57,7 +55,7 @@ void targetFullDeleteCustomForm::itemClicked(QTreeWidgetItem *item)
 {
     if (!item)
         return;
-    QMap<QString, DeleteCandidate> &candidates = BackupApplication::instance()->deleteCandidates();
+    QMap<QString, DeleteCandidate> &candidates = ApplicationInterface::instance()->data().deleteCandidates();
     const auto candidate = candidates.find(item->text(0));
     if (candidate == candidates.end())
         return;
@@ -71,8 +69,8 @@ void targetFullDeleteCustomForm::itemClicked(QTreeWidgetItem *item)
 
 void targetFullDeleteCustomForm::browse()
 {
-    Platform::showFolderWindow(BackupApplication::instance()->targetPath());
-    BackupApplication::instance()->showNormalMode();
+    showFolderWindow(ApplicationInterface::instance()->data().targetPath());
+    ApplicationInterface::instance()->showNormalMode();
 }
 
 void targetFullDeleteCustomForm::languageChange()

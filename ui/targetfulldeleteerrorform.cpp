@@ -1,6 +1,7 @@
 #include "targetfulldeleteerrorform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "listviewdefaults.h"
 
 targetFullDeleteErrorForm::targetFullDeleteErrorForm(QWidget *parent, const char *name)
@@ -16,10 +17,8 @@ targetFullDeleteErrorForm::targetFullDeleteErrorForm(QWidget *parent, const char
 
 void targetFullDeleteErrorForm::init()
 {
-    BackupApplication *app = BackupApplication::instance();
-    connect(deletePushButton, &QPushButton::clicked, app,
-            &BackupApplication::showDeleteInProgressMode);
-    connect(quitPushButton, &QPushButton::clicked, app, &BackupApplication::quit);
+    connectStep(deletePushButton, this, &ApplicationInterface::showDeleteInProgressMode);
+    connectStep(quitPushButton, this, &ApplicationInterface::quit);
     setUpListView(deleteErrorFileListView);
     // A longer path is cut at the column's edge.
     deleteErrorFileListView->setColumnWidth(0, 400);
@@ -28,7 +27,7 @@ void targetFullDeleteErrorForm::init()
 
 void targetFullDeleteErrorForm::updateDeleteErrorFileListView()
 {
-    const QStringList &paths = BackupApplication::instance()->deleteErrors();
+    const QStringList &paths = ApplicationInterface::instance()->data().deleteErrors();
     for (const QString &path : paths)
         new QTreeWidgetItem(deleteErrorFileListView, QStringList{path});
 }

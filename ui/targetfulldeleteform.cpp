@@ -1,6 +1,7 @@
 #include "targetfulldeleteform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "oldbackupslist.h"
 
 targetFullDeleteForm::targetFullDeleteForm(QWidget *parent, const char *name)
@@ -16,12 +17,9 @@ targetFullDeleteForm::targetFullDeleteForm(QWidget *parent, const char *name)
 
 void targetFullDeleteForm::init()
 {
-    BackupApplication *app = BackupApplication::instance();
-    connect(customizePushButton, &QPushButton::clicked, app,
-            &BackupApplication::showTargetFullCustomMode);
-    connect(deletePushButton, &QPushButton::clicked, app,
-            &BackupApplication::showDeleteInProgressMode);
-    connect(cancelPushButton, &QPushButton::clicked, app, &BackupApplication::showNormalMode);
+    connectStep(customizePushButton, this, &ApplicationInterface::showTargetFullCustomMode);
+    connectStep(deletePushButton, this, &ApplicationInterface::showDeleteInProgressMode);
+    connectStep(cancelPushButton, this, &ApplicationInterface::showNormalMode);
     setUpOldBackupsList(oldBackupsListView);
     updateOldBackupsListView();
 }
@@ -30,7 +28,7 @@ void targetFullDeleteForm::updateOldBackupsListView()
 {
     // A choice made on the custom page is dropped: the proposal is the
     // selection again.
-    QMap<QString, DeleteCandidate> &candidates = BackupApplication::instance()->deleteCandidates();
+    QMap<QString, DeleteCandidate> &candidates = ApplicationInterface::instance()->data().deleteCandidates();
     for (auto it = candidates.begin(); it != candidates.end(); ++it) {
         it->selected = it->proposed;
         if (it->proposed)

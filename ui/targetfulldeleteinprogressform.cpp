@@ -1,14 +1,16 @@
 #include "targetfulldeleteinprogressform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "events.h"
 
 targetFullDeleteInProgressForm::targetFullDeleteInProgressForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name),
+      deleteThread(ApplicationInterface::instance()->data()),
       run({[this] { deleteThread.pause(); }, [this] { deleteThread.resume(); },
            [this] { deleteThread.stop(); }},
-          {[] { BackupApplication::instance()->deleteComplete(); },
-           [] { BackupApplication::instance()->showTargetFullDeleteMode(); }})
+          {[] { ApplicationInterface::instance()->deleteComplete(); },
+           [] { ApplicationInterface::instance()->showTargetFullDeleteMode(); }})
 {
     if (!name)
         setObjectName(QStringLiteral("targetFullDeleteInProgressForm"));

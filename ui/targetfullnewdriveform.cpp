@@ -1,6 +1,7 @@
 #include "targetfullnewdriveform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "filehelpers.h"
 
 targetFullNewDriveForm::targetFullNewDriveForm(QWidget *parent, const char *name)
@@ -18,11 +19,11 @@ targetFullNewDriveForm::targetFullNewDriveForm(QWidget *parent, const char *name
 
 void targetFullNewDriveForm::init()
 {
-    BackupApplication *app = BackupApplication::instance();
-    connect(retryPushButton, &QPushButton::clicked, app, &BackupApplication::backupNow);
-    connect(cancelPushButton, &QPushButton::clicked, app, &BackupApplication::showNormalMode);
+    ApplicationInterface *app = ApplicationInterface::instance();
+    connectStep(retryPushButton, this, &ApplicationInterface::backupNow);
+    connectStep(cancelPushButton, this, &ApplicationInterface::showNormalMode);
     // Computed once; Retry measures again.
-    const quint64 shortfall = app->neededSpace() - app->freeSpace();
+    const quint64 shortfall = app->data().neededSpace() - app->data().freeSpace();
     sizeNeededTextLabel->setText(
         tr("The system needs %1 to complete the backup.").arg(formatSize(shortfall)));
 }

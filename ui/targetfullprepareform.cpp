@@ -1,10 +1,12 @@
 #include "targetfullprepareform.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
+#include "backupdata.h"
 #include "events.h"
 
 targetFullPrepareForm::targetFullPrepareForm(QWidget *parent, const char *name)
-    : tolvadialog(parent, name)
+    : tolvadialog(parent, name),
+      prepareThread(ApplicationInterface::instance()->data())
 {
     if (!name)
         setObjectName(QStringLiteral("targetFullPrepareForm"));
@@ -27,7 +29,7 @@ bool targetFullPrepareForm::event(QEvent *e)
         // deleteNow() reads the candidate table only after the thread ended.
         prepareThread.stop();
         handedOver = true;
-        BackupApplication::instance()->deleteNow();
+        ApplicationInterface::instance()->deleteNow();
     }
     return true;
 }
@@ -36,7 +38,7 @@ void targetFullPrepareForm::cancel()
 {
     prepareThread.stop();
     handedOver = true;
-    BackupApplication::instance()->showNormalMode();
+    ApplicationInterface::instance()->showNormalMode();
 }
 
 void targetFullPrepareForm::languageChange()

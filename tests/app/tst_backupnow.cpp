@@ -119,8 +119,8 @@ void BackupNowTest::init()
         disk = std::make_unique<ExternalDisk>(volume.device);
     }
     setSources({source});
-    app().setTargetPath(volume.mountPoint);
-    app().setBackupFolderName(QStringLiteral("-MyBackup-"));
+    app().data().setTargetPath(volume.mountPoint);
+    app().data().setBackupFolderName(QStringLiteral("-MyBackup-"));
     app().sourcesSizeThread().wait();
     showMode(&BackupApplication::showNormalMode);
 }
@@ -163,16 +163,16 @@ void BackupNowTest::refusals()
     case Target::OnDisk:
         break;
     case Target::Missing:
-        app().setTargetPath(volume.mountPoint + QLatin1String("/gone"));
+        app().data().setTargetPath(volume.mountPoint + QLatin1String("/gone"));
         break;
     case Target::InternalDisk:
-        app().setTargetPath(sourceFolder.path());
+        app().data().setTargetPath(sourceFolder.path());
         break;
     case Target::Unplugged:
         disk->unplug();
         break;
     }
-    app().setBackupFolderName(QTest::currentDataTag() == QByteArray("name part null") ? QString()
+    app().data().setBackupFolderName(QTest::currentDataTag() == QByteArray("name part null") ? QString()
                                                                                         : namePart);
 
     QWidget *page = app().currentPage();
@@ -198,7 +198,7 @@ void BackupNowTest::preparingBoxWaitsForTheSizing()
     app().backupNow();
 
     QCOMPARE(answers.seen, QStringList{QStringLiteral("preparingForm")});
-    QCOMPARE(app().neededSpace(), quint64(4096));
+    QCOMPARE(app().data().neededSpace(), quint64(4096));
     QVERIFY(shownScreen<backupInProgressForm>());
     endCopyReadingGatedFolder();
 }
@@ -311,9 +311,9 @@ void BackupNowTest::spaceDecision()
         setSources({sourceFolder.filePath(QStringLiteral("gone-1")),
                     sourceFolder.filePath(QStringLiteral("gone-2"))});
         QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(5000)));
-        QCOMPARE(qint64(app().neededSpace()), qint64(-2));
+        QCOMPARE(qint64(app().data().neededSpace()), qint64(-2));
     } else {
-        app().setSourceSize(source, quint64(qint64(app().freeSpace()) + overFree));
+        app().data().setSourceSize(source, quint64(qint64(app().data().freeSpace()) + overFree));
     }
 
     app().backupNow();
@@ -330,7 +330,7 @@ void BackupNowTest::replacedPageDecidesNothing()
 {
     // A measuring page replaced from elsewhere waits for its deletion while
     // its worker ends: that end must not choose a page over the new one.
-    app().setSourceSize(source, app().freeSpace() + 1);
+    app().data().setSourceSize(source, app().data().freeSpace() + 1);
     app().backupNow();
     QPointer<QWidget> measuring = shownScreen<targetFullPrepareForm>();
     QVERIFY(measuring);

@@ -166,8 +166,8 @@ void QuitCommandTest::endsOverThePreparingBox()
     GatedFolder gated(4096);
     REQUIRE_GATED_FOLDER(gated);
     setSources({gated.path()});
-    app().setTargetPath(volume.mountPoint);
-    app().setBackupFolderName(QStringLiteral("-MyBackup-"));
+    app().data().setTargetPath(volume.mountPoint);
+    app().data().setBackupFolderName(QStringLiteral("-MyBackup-"));
     show(&BackupApplication::showNormalMode);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QList<QPointer<QWidget>> pagesBefore = pages();
@@ -244,7 +244,7 @@ void QuitCommandTest::enabledAlongTheRoads()
 
 void QuitCommandTest::noQuestionAfterAFinishedBackup()
 {
-    app().copyErrors().clear();
+    app().data().copyErrors().clear();
     app().showCopyInProgressMode();
     app().backupComplete();
     QVERIFY(QTest::qWaitForWindowActive(app().currentPage()));

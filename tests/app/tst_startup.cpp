@@ -41,7 +41,7 @@ void StartupTest::init()
 {
     settings.clear();
     settings.sync();
-    app().setTargetPath(QString());
+    app().data().setTargetPath(QString());
 }
 
 void StartupTest::diskConnectedWhileAsking()
@@ -58,7 +58,7 @@ void StartupTest::diskConnectedWhileAsking()
     QVERIFY(app().init());
     // Retry looked again and found the disk: the box came only once.
     QCOMPARE(answers.seen, QStringList{QStringLiteral("nodriveForm")});
-    QCOMPARE(app().targetPath(), volume.mountPoint + QLatin1Char('/'));
+    QCOMPARE(app().data().targetPath(), volume.mountPoint + QLatin1Char('/'));
 }
 
 void StartupTest::cancelWhileAsking()
@@ -76,7 +76,7 @@ void StartupTest::firstStartTakesTheExternalVolume()
     answers.push("cancelPushButton"); // would end the start if the box came
     QVERIFY(app().init());
     QVERIFY(answers.seen.isEmpty());
-    QCOMPARE(app().targetPath(), volume.mountPoint + QLatin1Char('/'));
+    QCOMPARE(app().data().targetPath(), volume.mountPoint + QLatin1Char('/'));
 }
 
 void StartupTest::storedTargetStaysOnAnotherDisk()
@@ -86,7 +86,7 @@ void StartupTest::storedTargetStaysOnAnotherDisk()
     settings.sync();
     ExternalDisk disk(volume.device);
     QVERIFY(app().init());
-    QCOMPARE(app().targetPath(), stored);
+    QCOMPARE(app().data().targetPath(), stored);
 }
 
 TOLVA_UI_TEST_MAIN(StartupTest)

@@ -148,7 +148,7 @@ inline bool saveScreenshot(QWidget *screen, const QString &name)
 inline void setSources(const QStringList &paths)
 {
     BackupApplication *application = BackupApplication::instance();
-    const QStringList old = application->sources().keys();
+    const QStringList old = application->data().sources().keys();
     for (const QString &path : old)
         application->removeSource(path);
     if (!paths.isEmpty())

@@ -16,28 +16,28 @@
 int main(int argc, char **argv)
 {
     auto *app = new BackupApplication(argc, argv);
-    SplashThread loader;
+    SplashThread loader(app->data());
     loader.startFor(nullptr);
     loader.wait();
 
     QJsonObject loaded;
-    loaded.insert(QStringLiteral("targetIsNull"), app->targetPath().isNull());
-    loaded.insert(QStringLiteral("target"), app->targetPath());
-    loaded.insert(QStringLiteral("name"), app->backupFolderName());
-    loaded.insert(QStringLiteral("sources"), QJsonArray::fromStringList(app->sources().keys()));
+    loaded.insert(QStringLiteral("targetIsNull"), app->data().targetPath().isNull());
+    loaded.insert(QStringLiteral("target"), app->data().targetPath());
+    loaded.insert(QStringLiteral("name"), app->data().backupFolderName());
+    loaded.insert(QStringLiteral("sources"), QJsonArray::fromStringList(app->data().sources().keys()));
     std::fputs(QJsonDocument(loaded).toJson(QJsonDocument::Compact).constData(), stdout);
 
     const QStringList arguments = app->arguments();
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &option = arguments.at(i);
         if (option == QLatin1String("--target"))
-            app->setTargetPath(arguments.value(++i));
+            app->data().setTargetPath(arguments.value(++i));
         else if (option == QLatin1String("--name"))
-            app->setBackupFolderName(arguments.value(++i));
+            app->data().setBackupFolderName(arguments.value(++i));
         else if (option == QLatin1String("--add"))
             app->addSources({arguments.value(++i)});
         else if (option == QLatin1String("--remove-sources"))
-            for (const QString &path : app->sources().keys())
+            for (const QString &path : app->data().sources().keys())
                 app->removeSource(path);
     }
     delete app;

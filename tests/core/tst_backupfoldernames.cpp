@@ -1,4 +1,6 @@
-#include "apptestmain.h"
+#include "backupdata.h"
+
+#include <QtTest>
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -17,7 +19,7 @@ private slots:
     void oldBackupPattern();
 
 private:
-    BackupApplication &app = *BackupApplication::instance();
+    BackupData app;
 };
 
 static QString today()
@@ -126,5 +128,5 @@ void BackupFolderNamesTest::oldBackupPattern()
     QCOMPARE(app.backupFolderRegExp().match(name).hasMatch(), matches);
 }
 
-TOLVA_APP_TEST_MAIN(BackupFolderNamesTest)
+QTEST_GUILESS_MAIN(BackupFolderNamesTest)
 #include "tst_backupfoldernames.moc"

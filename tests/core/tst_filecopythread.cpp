@@ -176,7 +176,7 @@ class TestFileCopyThread : public QObject
 {
     Q_OBJECT
 
-    BackupApplication &app = *BackupApplication::instance();
+    BackupData app;
     std::unique_ptr<UsbTestbed> usb;
     LoopVolume backupVolume{QString::fromUtf8(qgetenv("TOLVA_BACKUP_VOLUME"))};
     LoopVolume smallVolume{QString::fromUtf8(qgetenv("TOLVA_COPY_VOLUME"))};
@@ -309,7 +309,7 @@ private slots:
         setSourceTable(app, {{file, total}});
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         QCOMPARE(recorder.events, expected);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
@@ -410,7 +410,7 @@ private slots:
         expected << plainEvent(copyDone);
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         QCOMPARE(recorder.events, expected);
         QCOMPARE(app.copyErrors(), errors);
@@ -499,7 +499,7 @@ private slots:
             qunsetenv("TOLVA_FLUSH_DELAY_MS");
         });
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         if (cancelWhileFlushing) {
             copy.startFor(&recorder);
             // Many copies written ahead wait for their flush, one of them under way.
@@ -581,7 +581,7 @@ private slots:
 
         setSourceTable(app, {{src, 5000}, {root + QStringLiteral("/top"), 30}});
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
@@ -627,7 +627,7 @@ private slots:
         const QString missing = root + QStringLiteral("/gone");
         setSourceTable(app, {{missing, SourceSize::notComputed}, {src, 100}});
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(),
@@ -683,7 +683,7 @@ private slots:
             qputenv(name.constData(), "1");
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QCOMPARE(app.copyErrors(),
@@ -708,7 +708,7 @@ private slots:
         app.setTargetPath(target);
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         const QString link = src + QStringLiteral("/latest");
@@ -742,7 +742,7 @@ private slots:
             QVERIFY(QDir(target).removeRecursively());
         }
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         copy.startFor(&recorder);
         QTRY_COMPARE(recorder.count(copyDone), 1);
         copy.cancel();
@@ -767,7 +767,7 @@ private slots:
         const QStringList before = tree(target);
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         copy.startFor(&recorder);
         QTRY_COMPARE(recorder.count(copyDone), 1);
         copy.cancel();
@@ -793,7 +793,7 @@ private slots:
 
         setSourceTable(app, {{src, 10}, {top, 10}});
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         const QString denied = QStringLiteral("Could not open file for reading: Permission denied");
@@ -831,7 +831,7 @@ private slots:
 
         setSourceTable(app, {{src, 2000}});
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         const QString copied = folder + QStringLiteral("/src/doc");
 
@@ -885,7 +885,7 @@ private slots:
     {
         const qint64 size = qint64(16) << 20;
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString copied = startPausedMidFile(copy, recorder, size);
         QVERIFY(!copied.isEmpty());
         QCOMPARE(recorder.events.value(1), copyProgress(3, QStringLiteral("a-big"))); // 64 blocks of 16 MiB
@@ -928,7 +928,7 @@ private slots:
         const QStringList before = tree(target);
 
         EventRecorder recorder;
-        auto copy = std::make_unique<FileCopyThread>();
+        auto copy = std::make_unique<FileCopyThread>(app);
         const QString copied = startPausedMidFile(*copy, recorder, qint64(16) << 20);
         QVERIFY(!copied.isEmpty());
         const QString partial = copyInProgress(QFileInfo(copied).path());
@@ -1076,7 +1076,7 @@ private slots:
         setSourceTable(app, sources);
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
         QMap<QString, QString> expectedErrors;
@@ -1116,7 +1116,7 @@ private slots:
         setSourceTable(app, {{src, 1000}});
 
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/changing");
         copy.pause();
         copy.startFor(&recorder);
@@ -1157,7 +1157,7 @@ private slots:
 
         // The gate is closed before the run starts: it waits at a.bin's first block.
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = target + app.nextBackupFolderName();
         copy.pause();
         copy.startFor(&recorder);
@@ -1197,7 +1197,7 @@ private slots:
         }
         setSourceTable(app, {{src, 24 << 20}});
         EventRecorder recorder;
-        FileCopyThread copy;
+        FileCopyThread copy(app);
         const QString folder = runCopy(copy, recorder);
         checkDoneIsLast(recorder);
 

@@ -34,7 +34,7 @@ class TestFileDeleteThread : public QObject
 {
     Q_OBJECT
 
-    BackupApplication &app = *BackupApplication::instance();
+    BackupData app;
     std::unique_ptr<QTemporaryDir> scratch;
     QString root, target;
 
@@ -46,7 +46,7 @@ class TestFileDeleteThread : public QObject
     // A whole run of the selected candidates, to its done event.
     void runDeletion(EventRecorder &recorder)
     {
-        FileDeleteThread deletion;
+        FileDeleteThread deletion(app);
         deletion.startFor(&recorder);
         [&] { QTRY_COMPARE(recorder.count(deleted), 1); }();
         deletion.wait();
@@ -318,7 +318,7 @@ private slots:
                         DeleteCandidate{true, true, quint64(files.size()) * 10}}});
 
         EventRecorder recorder;
-        FileDeleteThread deletion;
+        FileDeleteThread deletion(app);
         recorder.onEvent = [&](const RecordedEvent &) {
             if (recorder.events.size() == 1)
                 deletion.pause();
@@ -360,7 +360,7 @@ private slots:
 
         // Closed before the run begins, the gate holds it at its first file.
         EventRecorder recorder;
-        FileDeleteThread deletion;
+        FileDeleteThread deletion(app);
         deletion.pause();
         deletion.startFor(&recorder);
         QTRY_VERIFY(holdsOpen(old)); // the run has reached the folder

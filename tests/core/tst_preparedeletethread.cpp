@@ -19,7 +19,7 @@ class TestPrepareDeleteThread : public QObject
 {
     Q_OBJECT
 
-    BackupApplication &app = *BackupApplication::instance();
+    BackupData app;
     std::unique_ptr<QTemporaryDir> scratch;
     QString target;
 
@@ -84,7 +84,7 @@ private slots:
         setSourceTable(app, {{QStringLiteral("/needed"), app.freeSpace() + shortfall}});
 
         EventRecorder recorder;
-        PrepareDeleteThread measurement;
+        PrepareDeleteThread measurement(app);
         measurement.startFor(&recorder);
         QTRY_COMPARE(recorder.count(prepared), 1);
         measurement.stop();
@@ -116,7 +116,7 @@ private slots:
             app.setTargetPath(target + QStringLiteral("missing"));
         setSourceTable(app, {{QStringLiteral("/needed"), 1000}});
         EventRecorder recorder;
-        PrepareDeleteThread measurement;
+        PrepareDeleteThread measurement(app);
         measurement.startFor(&recorder);
         QTRY_COMPARE(recorder.count(prepared), 1);
         measurement.stop();
@@ -131,7 +131,7 @@ private slots:
         HoldAtFile::arm(QStringLiteral("-Test-02/"));
 
         EventRecorder recorder;
-        Observed<PrepareDeleteThread> measurement;
+        Observed<PrepareDeleteThread> measurement(app);
         measurement.startFor(&recorder);
         QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
         stopHeldWalk(measurement, [&] { measurement.stop(); });

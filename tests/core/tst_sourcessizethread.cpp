@@ -71,8 +71,8 @@ class TestSourcesSizeThread : public QObject
 {
     Q_OBJECT
 
-    BackupApplication &app = *BackupApplication::instance();
-    ComputeSourcesSizeThread &thread = app.sourcesSizeThread();
+    BackupData app;
+    ComputeSourcesSizeThread thread{app};
     std::unique_ptr<QTemporaryDir> scratch;
     QString root;
 

@@ -57,7 +57,7 @@ class TestWorkerDescriptors : public QObject
 {
     Q_OBJECT
 
-    BackupApplication &app = *BackupApplication::instance();
+    BackupData app;
     std::unique_ptr<UsbTestbed> usb;
     LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DESCRIPTOR_VOLUME"))};
     std::unique_ptr<QTemporaryDir> scratch, disk;
@@ -227,7 +227,7 @@ void TestWorkerDescriptors::runCopy(Ending ending)
     app.copyErrors().clear();
 
     EventRecorder recorder;
-    FileCopyThread copy;
+    FileCopyThread copy(app);
     const QString backup = app.targetPath() + app.nextBackupFolderName();
     if (ending == Ending::Stopped) {
         // Closed before the run, the gate holds it at the first block of
@@ -264,7 +264,7 @@ void TestWorkerDescriptors::runMeasurement(Ending ending)
     setSourceTable(app, {{QStringLiteral("/needed"), ~quint64(0) >> 1}});
 
     EventRecorder recorder;
-    Observed<PrepareDeleteThread> measurement;
+    Observed<PrepareDeleteThread> measurement(app);
     if (ending == Ending::Stopped) {
         HoldAtFile::arm(QStringLiteral("/held/"));
         measurement.startFor(&recorder);
@@ -301,7 +301,7 @@ void TestWorkerDescriptors::runDeletion(Ending ending)
     app.deleteCandidates() = {{oldName, DeleteCandidate{true, true, 300 * 1024 + 1100}}};
 
     EventRecorder recorder;
-    FileDeleteThread deletion;
+    FileDeleteThread deletion(app);
     if (ending == Ending::Stopped) {
         deletion.pause();
         deletion.startFor(&recorder);

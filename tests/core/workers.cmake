@@ -16,8 +16,8 @@ tolva_add_loop_volume(measure_volume "${TOLVA_MEASURE_VOLUME}" 16)
 
 tolva_add_qtest(tst_filecopythread
     SOURCES tst_filecopythread.cpp workertesting.h
-    LIBS tolvaapp PkgConfig::UMOCKDEV
-    OFFSCREEN NO_DAC_OVERRIDE UMOCKDEV
+    LIBS tolvacore PkgConfig::UMOCKDEV
+    NO_DAC_OVERRIDE UMOCKDEV
     FIXTURES copy_volume backup_volume exfat_volume
     ENVIRONMENT "TOLVA_COPY_VOLUME=${TOLVA_COPY_VOLUME}" "TOLVA_BACKUP_VOLUME=${TOLVA_BACKUP_VOLUME}"
                 "TOLVA_EXFAT_VOLUME=${TOLVA_EXFAT_VOLUME}"
@@ -28,15 +28,14 @@ add_dependencies(tst_filecopythread flushfails)
 
 tolva_add_qtest(tst_sourcessizethread
     SOURCES tst_sourcessizethread.cpp workertesting.h
-    LIBS tolvaapp
-    OFFSCREEN NO_DAC_OVERRIDE
+    LIBS tolvacore
+    NO_DAC_OVERRIDE
     LABELS workers
     TIMEOUT 60)
 
 tolva_add_qtest(tst_preparedeletethread
     SOURCES tst_preparedeletethread.cpp workertesting.h
-    LIBS tolvaapp
-    OFFSCREEN
+    LIBS tolvacore
     FIXTURES measure_volume
     ENVIRONMENT "TOLVA_MEASURE_VOLUME=${TOLVA_MEASURE_VOLUME}"
     LABELS workers
@@ -44,8 +43,8 @@ tolva_add_qtest(tst_preparedeletethread
 
 tolva_add_qtest(tst_filedeletethread
     SOURCES tst_filedeletethread.cpp workertesting.h
-    LIBS tolvaapp
-    OFFSCREEN NO_DAC_OVERRIDE
+    LIBS tolvacore
+    NO_DAC_OVERRIDE
     LABELS workers
     TIMEOUT 60)
 
@@ -54,8 +53,8 @@ set(TOLVA_DESCRIPTOR_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/descriptor-volume")
 tolva_add_loop_volume(descriptor_volume "${TOLVA_DESCRIPTOR_VOLUME}" 16)
 tolva_add_qtest(tst_workerdescriptors
     SOURCES tst_workerdescriptors.cpp workertesting.h
-    LIBS tolvaapp PkgConfig::UMOCKDEV
-    OFFSCREEN NO_DAC_OVERRIDE UMOCKDEV
+    LIBS tolvacore PkgConfig::UMOCKDEV
+    NO_DAC_OVERRIDE UMOCKDEV
     FIXTURES descriptor_volume
     ENVIRONMENT "TOLVA_DESCRIPTOR_VOLUME=${TOLVA_DESCRIPTOR_VOLUME}" "${tsan_options}"
     LABELS workers

@@ -1,14 +1,15 @@
 #pragma once
 
 // What the worker tests share: a receiver that records every event, small
-// tree builders, and a main() that makes the application object first.
+// tree builders, and a main() on Qt Core alone.
 
-#include "backupapplication.h"
+#include "backupdata.h"
 #include "events.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -182,11 +183,10 @@ inline bool permissionsApply(const QString &scratch)
 }
 
 // The source table becomes exactly these paths with these sizes.
-inline void setSourceTable(BackupApplication &app, const QMap<QString, quint64> &sizes)
+inline void setSourceTable(BackupData &app, const QMap<QString, quint64> &sizes)
 {
     for (const QString &path : app.sources().keys())
         app.removeSource(path);
-    app.sourcesSizeThread().wait();
     for (auto it = sizes.cbegin(); it != sizes.cend(); ++it)
         app.setSourceSize(it.key(), it.value());
 }
@@ -375,10 +375,23 @@ void stopHeldWalk(Observed<Thread> &worker, Stop stop)
     QVERIFY2(asked, "the stop was never asked for");
 }
 
+// Every event it delivers may come from a worker, as in the program.
+class WorkerTestApplication : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject *receiver, QEvent *e) override
+    {
+        acceptWorkerEvent(e);
+        return QCoreApplication::notify(receiver, e);
+    }
+};
+
 #define TOLVA_WORKER_TEST_MAIN(TestClass)                                                  \
     int main(int argc, char **argv)                                                        \
     {                                                                                      \
-        BackupApplication app(argc, argv);                                                 \
+        WorkerTestApplication app(argc, argv);                                             \
         TestClass test;                                                                    \
         return QTest::qExec(&test, argc, argv);                                            \
     }

@@ -221,17 +221,17 @@ void TextsFitTest::init()
     // Two sources, a backup that needs nearly a gigabyte more than the disk
     // has, old backups of which one is proposed, and a failed deletion:
     // every text that depends on data has a long value.
-    app().setTargetPath(folder.filePath(QStringLiteral("target/Backups")));
-    app().setBackupFolderName(QStringLiteral("-MyBackup-"));
+    app().data().setTargetPath(folder.filePath(QStringLiteral("target/Backups")));
+    app().data().setBackupFolderName(QStringLiteral("-MyBackup-"));
     setSources({folder.filePath(QStringLiteral("Documents")), folder.filePath(QStringLiteral("Pictures"))});
     app().sourcesSizeThread().stop();
-    app().setSourceSize(folder.filePath(QStringLiteral("Documents")), app().freeSpace());
-    app().setSourceSize(folder.filePath(QStringLiteral("Pictures")), (quint64(1) << 30) - (quint64(1) << 20));
-    app().deleteCandidates() = {
+    app().data().setSourceSize(folder.filePath(QStringLiteral("Documents")), app().data().freeSpace());
+    app().data().setSourceSize(folder.filePath(QStringLiteral("Pictures")), (quint64(1) << 30) - (quint64(1) << 20));
+    app().data().deleteCandidates() = {
         {QStringLiteral("2023-01-02-MyBackup-01"), {true, true, quint64(1) << 29}},
         {QStringLiteral("2023-02-03-MyBackup-01"), {false, false, quint64(1) << 28}},
     };
-    app().deleteErrors() = {folder.filePath(QStringLiteral("target/Backups/2023-01-02-MyBackup-01/a file"))};
+    app().data().deleteErrors() = {folder.filePath(QStringLiteral("target/Backups/2023-01-02-MyBackup-01/a file"))};
 }
 
 void TextsFitTest::cleanup()
@@ -277,7 +277,7 @@ void TextsFitTest::screenTextsFit()
     QFETCH(QString, screen);
     QVERIFY(speak(locale));
     // The copy's messages come translated into its table.
-    app().copyErrors() = {{folder.filePath(QStringLiteral("Documents/a file")),
+    app().data().copyErrors() = {{folder.filePath(QStringLiteral("Documents/a file")),
                            QObject::tr("Could not open file for reading: %1")
                                .arg(QCoreApplication::translate("QFile", "Permission denied"))}};
     const std::unique_ptr<QWidget> shown = screens().at(screen)();
@@ -345,7 +345,7 @@ void TextsFitTest::messagesFit()
     std::unique_ptr<QWidget> screen;
     QLabel *label = nullptr;
     if (context == QLatin1String("QObject")) {
-        app().copyErrors() = {{folder.filePath(QStringLiteral("Documents/a file")), text}};
+        app().data().copyErrors() = {{folder.filePath(QStringLiteral("Documents/a file")), text}};
         auto report = std::make_unique<errorReportForm>();
         label = report->errorDescriptionTextLabel;
         screen = std::move(report);
@@ -375,12 +375,12 @@ void TextsFitTest::defaultBackupNameFits()
 {
     QFETCH(QString, locale);
     QVERIFY(speak(locale));
-    app().setBackupFolderName(QObject::tr("-MyBackup-", "This is the default backup folder name. Keep the '-'."));
+    app().data().setBackupFolderName(QObject::tr("-MyBackup-", "This is the default backup folder name. Keep the '-'."));
     mainForm page;
     page.show();
     const auto *name = page.findChild<QLabel *>(QStringLiteral("targetFolderNameTextLabel"));
     QVERIFY(name);
-    QVERIFY2(name->text().contains(app().backupFolderName()), qPrintable(name->text()));
+    QVERIFY2(name->text().contains(app().data().backupFolderName()), qPrintable(name->text()));
     const QString why = overflow(name);
     QVERIFY2(why.isEmpty(), qPrintable(name->text() + QLatin1String(": ") + why));
 }

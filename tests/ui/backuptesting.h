@@ -31,8 +31,8 @@ inline std::unique_ptr<ExternalDisk> startOnExternalTarget(BackupApplication &ap
     auto disk = std::make_unique<ExternalDisk>(volume.device);
     if (!app.init())
         return nullptr;
-    app.setTargetPath(volume.mountPoint);
-    app.setBackupFolderName(QStringLiteral("-MyBackup-"));
+    app.data().setTargetPath(volume.mountPoint);
+    app.data().setBackupFolderName(QStringLiteral("-MyBackup-"));
     return disk;
 }
 
@@ -61,7 +61,7 @@ inline void useSources(BackupApplication &app, const QStringList &paths)
 // The backup folders in the target folder.
 inline QStringList backupFolders(const BackupApplication &app)
 {
-    QStringList names = QDir(app.targetPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList names = QDir(app.data().targetPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     names.removeAll(QStringLiteral("lost+found"));
     return names;
 }
@@ -69,7 +69,7 @@ inline QStringList backupFolders(const BackupApplication &app)
 inline void removeBackupFolders(const BackupApplication &app)
 {
     for (const QString &name : backupFolders(app))
-        QDir(app.targetPath() + name).removeRecursively();
+        QDir(app.data().targetPath() + name).removeRecursively();
 }
 
 // Leaves the page now shown for a fresh main page and lets the old one go,

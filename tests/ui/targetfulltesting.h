@@ -128,10 +128,10 @@ public:
     {
         app().showNormalMode();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app().deleteCandidates().clear();
-        app().deleteErrors().clear();
+        app().data().deleteCandidates().clear();
+        app().data().deleteErrors().clear();
         ::setSources({});
-        app().setTargetPath(target);
+        app().data().setTargetPath(target);
         makeWritable(target);
         return QDir(target).removeRecursively() && QDir().mkpath(target)
             && QDir(sources).removeRecursively();
@@ -162,7 +162,7 @@ public:
     }
 
     // needed - free, as the pages compute it.
-    qint64 shortfall() { return qint64(app().neededSpace() - app().freeSpace()); }
+    qint64 shortfall() { return qint64(app().data().neededSpace() - app().data().freeSpace()); }
 
 private:
     static void makeWritable(const QString &folder)

@@ -98,7 +98,7 @@ QString BackupInProgressFormTest::copiedBigFile()
     const QStringList folders = backupFolders(app());
     if (folders.size() != 1)
         return QString();
-    return app().targetPath() + folders.first() + QLatin1String("/big.bin");
+    return app().data().targetPath() + folders.first() + QLatin1String("/big.bin");
 }
 
 // The bytes of big.bin in the backup so far: under a hidden name of its own
@@ -152,7 +152,7 @@ void BackupInProgressFormTest::showsTheCopyAsItGoes()
 void BackupInProgressFormTest::percentAboveHundredLeavesTheBar()
 {
     // Sized before the file grew: the copy goes past its total.
-    app().setSourceSize(bigFile(), 1 << 20);
+    app().data().setSourceSize(bigFile(), 1 << 20);
     QPointer<backupInProgressForm> page = startCopy();
     QVERIFY(page);
     CopyEventWatcher watcher(page);
@@ -243,7 +243,7 @@ void BackupInProgressFormTest::copyEndsWhileAsking()
     const auto copied = [&] {
         const QStringList folders = backupFolders(app());
         return folders.size() == 1
-               && QFileInfo(app().targetPath() + folders.first() + QLatin1String("/small.txt")).size()
+               && QFileInfo(app().data().targetPath() + folders.first() + QLatin1String("/small.txt")).size()
                       == contents.size();
     };
     // The worker has nothing left to pause at; its done event comes while

@@ -244,7 +244,7 @@ void BoxesTest::preparingClosesWhenRealSizingEnds()
     QCOMPARE(box.exec(), 1);
     QVERIFY(sizing.wait(QDeadlineTimer(5000)));
     sizing.setReceiver(nullptr);
-    QCOMPARE(application->sources().value(folder.path()).size, quint64(1000));
+    QCOMPARE(application->data().sources().value(folder.path()).size, quint64(1000));
     application->removeSource(folder.path());
 }
 

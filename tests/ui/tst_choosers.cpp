@@ -139,7 +139,7 @@ void ChoosersTest::initTestCase()
 void ChoosersTest::init()
 {
     disk = std::make_unique<ExternalDisk>(volume.device);
-    app().setTargetPath(QString());
+    app().data().setTargetPath(QString());
 }
 
 void ChoosersTest::cleanup()
@@ -187,7 +187,7 @@ void ChoosersTest::cancelChoosesNothing()
     QFETCH(bool, target);
     madeOnDisk << QStringLiteral("Backups");
     QVERIFY(QDir(volume.mountPoint).mkdir(QStringLiteral("Backups")));
-    app().setTargetPath(volume.mountPoint);
+    app().data().setTargetPath(volume.mountPoint);
 
     FileDialogSteps steps{
         // The target chooser opens at the target already.
@@ -197,7 +197,7 @@ void ChoosersTest::cancelChoosesNothing()
         [&](QFileDialog *dialog) { return clickDialogButton(dialog, QDialogButtonBox::Cancel); },
     };
     if (target) {
-        const QString chosen = chooseTargetFolder(QStringLiteral("Choose a target folder."));
+        const QString chosen = chooseTargetFolder(QStringLiteral("Choose a target folder."), app().data().targetPath());
         QVERIFY(chosen.isNull());
     } else {
         QVERIFY(chooseSources(QStringLiteral("Choose sources to backup.")).isEmpty());
@@ -227,7 +227,7 @@ void ChoosersTest::targetChooserOpensAt()
         QVERIFY(QDir(volume.mountPoint).mkdir(target));
     }
     if (!target.isNull())
-        app().setTargetPath(onDisk(target));
+        app().data().setTargetPath(onDisk(target));
     if (!plugged)
         disk->unplug();
 
@@ -236,7 +236,7 @@ void ChoosersTest::targetChooserOpensAt()
         opened = dialog->directory().absolutePath();
         return clickDialogButton(dialog, QDialogButtonBox::Cancel);
     }};
-    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder.")).isNull());
+    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder."), app().data().targetPath()).isNull());
 
     QVERIFY(steps.allDone());
     QCOMPARE(opened, expected.startsWith(QLatin1Char('/')) ? expected : cleaned(onDisk(expected)));
@@ -270,7 +270,7 @@ void ChoosersTest::targetChooserShowsOnlyExternalItems()
             return clickDialogButton(dialog, QDialogButtonBox::Cancel);
         },
     };
-    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder.")).isNull());
+    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder."), app().data().targetPath()).isNull());
 
     QVERIFY(steps.allDone());
     QCOMPARE(sidebar, QList<QUrl>{QUrl::fromLocalFile(volume.mountPoint)});
@@ -285,7 +285,7 @@ void ChoosersTest::chosenFolderKeepsItsName()
     QVERIFY(QDir(volume.mountPoint).mkdir(name));
     QVERIFY(QDir(volume.mountPoint).mkdir(QStringLiteral("Other")));
     madeOnDisk << QStringLiteral("Other");
-    app().setTargetPath(volume.mountPoint);
+    app().data().setTargetPath(volume.mountPoint);
 
     FileDialogSteps steps{
         [&](QFileDialog *dialog) { return clickEntries(dialog, {name}); },
@@ -294,7 +294,7 @@ void ChoosersTest::chosenFolderKeepsItsName()
             return clickDialogButton(dialog, QDialogButtonBox::Open);
         },
     };
-    const QString chosen = chooseTargetFolder(QStringLiteral("Choose a target folder."));
+    const QString chosen = chooseTargetFolder(QStringLiteral("Choose a target folder."), app().data().targetPath());
 
     QVERIFY(steps.allDone());
     QCOMPARE(chosen, onDisk(name));
@@ -308,7 +308,7 @@ void ChoosersTest::folderOffTheExternalDiskIsRefused()
     FileDialogSteps steps{
         [&](QFileDialog *dialog) { return typeNameAndReturn(dialog, internal.path()); },
     };
-    const QString chosen = chooseTargetFolder(QStringLiteral("Choose a target folder."));
+    const QString chosen = chooseTargetFolder(QStringLiteral("Choose a target folder."), app().data().targetPath());
 
     QVERIFY(steps.allDone());
     QVERIFY(chosen.isNull());
@@ -347,7 +347,7 @@ void ChoosersTest::sharedDialogSettingsStay()
     QCOMPARE(QFileInfo::exists(file), present);
     madeOnDisk << QStringLiteral("Backups");
     QVERIFY(QDir(volume.mountPoint).mkdir(QStringLiteral("Backups")));
-    app().setTargetPath(volume.mountPoint);
+    app().data().setTargetPath(volume.mountPoint);
 
     FileDialogSteps steps{
         [&](QFileDialog *dialog) { return clickEntries(dialog, {QStringLiteral("Backups")}); },
@@ -355,7 +355,7 @@ void ChoosersTest::sharedDialogSettingsStay()
             return clickDialogButton(dialog, confirm ? QDialogButtonBox::Open : QDialogButtonBox::Cancel);
         },
     };
-    const QString chosen = chooseTargetFolder(QStringLiteral("Choose a target folder."));
+    const QString chosen = chooseTargetFolder(QStringLiteral("Choose a target folder."), app().data().targetPath());
 
     QVERIFY(steps.allDone());
     QCOMPARE(chosen, confirm ? onDisk(QStringLiteral("Backups")) : QString());
@@ -406,7 +406,7 @@ void ChoosersTest::largeFolderShowsOnlyExternalItems()
             QSKIP("mount --bind failed: this needs root");
     }
     const int entries = plainEntries + linkNames.size();
-    app().setTargetPath(volume.mountPoint);
+    app().data().setTargetPath(volume.mountPoint);
 
     QStringList shown;
     FileDialogSteps steps{
@@ -422,7 +422,7 @@ void ChoosersTest::largeFolderShowsOnlyExternalItems()
             return clickDialogButton(dialog, QDialogButtonBox::Cancel);
         },
     };
-    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder.")).isNull());
+    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder."), app().data().targetPath()).isNull());
 
     QVERIFY(steps.allDone());
     shown.sort();
@@ -472,7 +472,7 @@ void ChoosersTest::volumeMountedWhileOpenIsOffered()
             return clickDialogButton(dialog, QDialogButtonBox::Cancel);
         },
     };
-    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder.")).isNull());
+    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder."), app().data().targetPath()).isNull());
 
     QVERIFY(steps.allDone());
     if (!mounted)

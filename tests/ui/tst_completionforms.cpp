@@ -135,7 +135,7 @@ void CompletionFormsTest::successPage()
     QCOMPARE(labelText(page, "completeWithErrorsTextLabel"), QLatin1String(successText));
     QVERIFY(page->quitPushButton->isDefault());
     QVERIFY(app().quitCommand()->isEnabled());
-    QVERIFY(QFileInfo::exists(app().targetPath() + backupFolders(app()).value(0)
+    QVERIFY(QFileInfo::exists(app().data().targetPath() + backupFolders(app()).value(0)
                               + QLatin1String("/notes/plans/next.txt")));
     QVERIFY(saveScreenshot(page, QStringLiteral("complete-success")));
 }
@@ -148,7 +148,7 @@ void CompletionFormsTest::completedWithErrorsPage()
     QVERIFY(page->quitPushButton->isDefault());
     QVERIFY(!page->checkReportPushButton->isDefault());
     QVERIFY(app().quitCommand()->isEnabled());
-    QCOMPARE(app().copyErrors(), expectedErrors);
+    QCOMPARE(app().data().copyErrors(), expectedErrors);
     QVERIFY(saveScreenshot(page, QStringLiteral("complete-errors")));
 }
 

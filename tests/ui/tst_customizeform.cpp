@@ -111,8 +111,8 @@ void CustomizeFormTest::init()
     QVERIFY(QDir(folder.path()).removeRecursively());
     QVERIFY(QDir().mkpath(folder.path()));
     setSources({});
-    app().setTargetPath(volume.mountPoint);
-    app().setBackupFolderName(QStringLiteral("Backup"));
+    app().data().setTargetPath(volume.mountPoint);
+    app().data().setBackupFolderName(QStringLiteral("Backup"));
     page = showCustomizePage();
     QVERIFY(page);
 }
@@ -151,7 +151,7 @@ void CustomizeFormTest::addThroughTheChooser()
 
     QVERIFY(steps.allDone());
     const QStringList expected{inFolder(QStringLiteral("Photos")), inFolder(QStringLiteral("notes.txt"))};
-    QCOMPARE(app().sources().keys(), expected);
+    QCOMPARE(app().data().sources().keys(), expected);
     QCOMPARE(listedPaths(page), expected);
     QTRY_COMPARE(listed(page, expected.at(0))->text(1), formatSize(3000));
     QTRY_COMPARE(listed(page, expected.at(1))->text(1), formatSize(5000));
@@ -171,7 +171,7 @@ void CustomizeFormTest::cancelledChooserStillRefills()
     QVERIFY(clickChild(page, "addFilePushButton"));
 
     QVERIFY(steps.allDone());
-    QCOMPARE(app().sources().keys(), QStringList{source});
+    QCOMPARE(app().data().sources().keys(), QStringList{source});
     QCOMPARE(listedPaths(page), QStringList{source});
     QVERIFY(answers.seen.isEmpty());
 }
@@ -210,7 +210,7 @@ void CustomizeFormTest::removeSeveral()
     QVERIFY(page->removeFilePushButton->isEnabled());
     QVERIFY(clickChild(page, "removeFilePushButton"));
 
-    QCOMPARE(app().sources().keys(), QStringList{sources.at(1)});
+    QCOMPARE(app().data().sources().keys(), QStringList{sources.at(1)});
     QCOMPARE(listedPaths(page), QStringList{sources.at(1)});
     QVERIFY(!page->removeFilePushButton->isEnabled());
 }
@@ -282,12 +282,12 @@ void CustomizeFormTest::namePartIsStoredAtOnce()
     QTest::keyClick(field, Qt::Key_End);
     for (int i = 0; i < 6; ++i)
         QTest::keyClick(field, Qt::Key_Backspace);
-    QVERIFY(!app().backupFolderName().isNull());
-    QCOMPARE(app().backupFolderName(), QString(""));
+    QVERIFY(!app().data().backupFolderName().isNull());
+    QCOMPARE(app().data().backupFolderName(), QString(""));
     QTest::keyClick(field, Qt::Key_M);
-    QCOMPARE(app().backupFolderName(), QStringLiteral("m"));
+    QCOMPARE(app().data().backupFolderName(), QStringLiteral("m"));
     QTest::keyClicks(field, QStringLiteral("ine"));
-    QCOMPARE(app().backupFolderName(), QStringLiteral("mine"));
+    QCOMPARE(app().data().backupFolderName(), QStringLiteral("mine"));
 }
 
 void CustomizeFormTest::emptyNamePartIsRefused()
@@ -317,7 +317,7 @@ void CustomizeFormTest::languageChangeKeepsTheNamePart()
 
     QCOMPARE(page->textLabel4->text(), QStringLiteral("Backup folder name:"));
     QCOMPARE(page->targetFolderNameLineEdit->text(), QStringLiteral("Backups"));
-    QCOMPARE(app().backupFolderName(), QStringLiteral("Backups"));
+    QCOMPARE(app().data().backupFolderName(), QStringLiteral("Backups"));
 }
 
 void CustomizeFormTest::changeTarget_data()
@@ -346,7 +346,7 @@ void CustomizeFormTest::changeTarget()
 
     QVERIFY(steps.allDone());
     const QString expected = volume.mountPoint + QLatin1Char('/') + target;
-    QCOMPARE(app().targetPath(), expected);
+    QCOMPARE(app().data().targetPath(), expected);
     QCOMPARE(page->targetFolderTextLabel->toolTip(), expected);
     QVERIFY(page->targetFolderTextLabel->text().endsWith(QLatin1Char('/') + target));
 }

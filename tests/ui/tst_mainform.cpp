@@ -65,8 +65,8 @@ void MainFormTest::initTestCase()
 
 void MainFormTest::init()
 {
-    app().setTargetPath(volume.mountPoint);
-    app().setBackupFolderName(QStringLiteral("Backup"));
+    app().data().setTargetPath(volume.mountPoint);
+    app().data().setBackupFolderName(QStringLiteral("Backup"));
 }
 
 void MainFormTest::cleanup()
@@ -130,7 +130,7 @@ void MainFormTest::showsTheTargetFolderName()
 {
     QFETCH(QString, target);
     QFETCH(QString, name);
-    app().setTargetPath(target);
+    app().data().setTargetPath(target);
 
     mainForm *page = showMainPage();
     QVERIFY(page);

@@ -66,7 +66,7 @@ void TargetFullChoiceTest::fillTarget(qint64 missing)
     QVERIFY(writeFile(disk.oldBackup(older) + QStringLiteral("/a"), 2 * MiB, Fill::Sparse));
     QVERIFY(writeFile(disk.oldBackup(newest) + QStringLiteral("/a"), 1 * MiB, Fill::Sparse));
     QVERIFY(writeFile(disk.oldBackup(QStringLiteral("2019-01-01-Other-01/a")), MiB, Fill::Sparse));
-    QVERIFY(disk.setSources(qint64(app().freeSpace()) + missing, Fill::Sparse));
+    QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + missing, Fill::Sparse));
 }
 
 targetFullDeleteForm *TargetFullChoiceTest::openProposal()
@@ -156,18 +156,18 @@ void TargetFullChoiceTest::customTotalsFollowTheTicks()
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                                   list->visualItemRect(row).center());
             QCOMPARE(row->checkState(0) == Qt::Checked, step.ticked);
-            QCOMPARE(app().deleteCandidates()[step.row].selected, step.ticked);
+            QCOMPARE(app().data().deleteCandidates()[step.row].selected, step.ticked);
         }
         QCOMPARE(page->freedSpaceTextLabel->text(), QLatin1String(step.total));
         QCOMPARE(page->deletePushButton->isEnabled(), step.deleteEnabled);
     }
 
     // Below the rows: no row, nothing changes.
-    const QMap<QString, DeleteCandidate> before = app().deleteCandidates();
+    const QMap<QString, DeleteCandidate> before = app().data().deleteCandidates();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                       QPoint(20, list->viewport()->height() - 5));
     for (const QString &name : before.keys())
-        QCOMPARE(app().deleteCandidates()[name].selected, before[name].selected);
+        QCOMPARE(app().data().deleteCandidates()[name].selected, before[name].selected);
     QCOMPARE(page->freedSpaceTextLabel->text(), QStringLiteral("4.0 MB"));
 
     clickCheckBox(list, rowNamed(list, older));
@@ -210,14 +210,14 @@ void TargetFullChoiceTest::customBackProposesAgain()
     QVERIFY(custom);
     clickCheckBox(custom->oldBackupsListView, rowNamed(custom->oldBackupsListView, oldest));
     clickCheckBox(custom->oldBackupsListView, rowNamed(custom->oldBackupsListView, newest));
-    QVERIFY(app().deleteCandidates()[newest].selected);
+    QVERIFY(app().data().deleteCandidates()[newest].selected);
 
     QVERIFY(clickChild(custom, "backPushButton"));
     auto *proposal = shownScreen<targetFullDeleteForm>();
     QVERIFY(proposal);
     QCOMPARE(rowTexts(proposal->oldBackupsListView, 0), (QStringList{oldest, older}));
-    QVERIFY(app().deleteCandidates()[oldest].selected);
-    QVERIFY(!app().deleteCandidates()[newest].selected);
+    QVERIFY(app().data().deleteCandidates()[oldest].selected);
+    QVERIFY(!app().data().deleteCandidates()[newest].selected);
 
     QVERIFY(clickChild(proposal, "customizePushButton"));
     custom = shownScreen<targetFullDeleteCustomForm>();
@@ -236,7 +236,7 @@ void TargetFullChoiceTest::customCancelKeepsTheChoice()
     clickCheckBox(page->oldBackupsListView, rowNamed(page->oldBackupsListView, newest));
     QVERIFY(clickChild(page, "cancelPushButton"));
     QVERIFY(shownScreen<mainForm>());
-    QVERIFY(app().deleteCandidates()[newest].selected);
+    QVERIFY(app().data().deleteCandidates()[newest].selected);
 }
 
 void TargetFullChoiceTest::customBrowseOpensTheTarget()

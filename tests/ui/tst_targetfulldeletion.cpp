@@ -75,7 +75,7 @@ void TargetFullDeletionTest::fillTarget(Fill sources)
 {
     QVERIFY(writeFiles(disk.oldBackup(oldest), 3000, KiB, Fill::Data));
     QVERIFY(writeFile(disk.oldBackup(newer) + QStringLiteral("/kept.bin"), 512 * KiB, Fill::Data));
-    QVERIFY(disk.setSources(qint64(app().freeSpace()) + 700 * KiB, sources));
+    QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + 700 * KiB, sources));
 }
 
 // From the proposal, by its "Delete and Backup".
@@ -102,7 +102,7 @@ void TargetFullDeletionTest::failuresAreListedAndTheDeletionRunsAgain()
     QVERIFY(writeFile(disk.oldBackup(oldest) + QStringLiteral("/notes.txt"), 1024 * KiB, Fill::Data));
     QVERIFY(writeFile(disk.oldBackup(newer) + QStringLiteral("/kept.bin"), 512 * KiB, Fill::Data));
     QVERIFY(QFile::setPermissions(photos, QFile::ReadOwner | QFile::ExeOwner));
-    QVERIFY(disk.setSources(qint64(app().freeSpace()) + 700 * KiB, Fill::Sparse));
+    QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + 700 * KiB, Fill::Sparse));
 
     QVERIFY(startDeletion());
     QTRY_VERIFY(shownScreen<targetFullDeleteErrorForm>());
@@ -239,8 +239,8 @@ void TargetFullDeletionTest::deletionEndsWhileAsking()
     // A selected folder without files: the deletion never waits at the
     // gate, so it ends while the question is open.
     QVERIFY(QDir().mkpath(disk.oldBackup(oldest) + QStringLiteral("/empty/deeper")));
-    app().deleteCandidates() = {{oldest, DeleteCandidate{true, true, 1000}}};
-    QVERIFY(disk.setSources(qint64(app().freeSpace()) + 1024 * KiB, Fill::Sparse));
+    app().data().deleteCandidates() = {{oldest, DeleteCandidate{true, true, 1000}}};
+    QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + 1024 * KiB, Fill::Sparse));
 
     app().showDeleteInProgressMode();
     auto *page = qobject_cast<targetFullDeleteInProgressForm *>(app().currentPage());
@@ -277,7 +277,7 @@ void TargetFullDeletionTest::backupCompletesIntoTheFreedRoom()
     QVERIFY(!QFileInfo::exists(disk.oldBackup(oldest)));
     QVERIFY(QFileInfo::exists(disk.oldBackup(newer) + QStringLiteral("/kept.bin")));
     const QStringList made = QDir(disk.target).entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                 .filter(app().todayBackupFolderRegExp());
+                                 .filter(app().data().todayBackupFolderRegExp());
     QCOMPARE(made.size(), 1);
     const QString copy = disk.target + made.first() + QStringLiteral("/Documents/report.bin");
     QFile original(disk.sources + QStringLiteral("/report.bin"));

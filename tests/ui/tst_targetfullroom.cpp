@@ -34,7 +34,7 @@ private:
     // Sources that lack missing bytes of the room now free.
     void needMoreThanFree(qint64 missing)
     {
-        QVERIFY(disk.setSources(qint64(app().freeSpace()) + missing, Fill::Sparse));
+        QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + missing, Fill::Sparse));
     }
 
     FullTarget disk;
@@ -68,7 +68,7 @@ void TargetFullRoomTest::measurementHandsOverToTheProposal()
     QTRY_VERIFY(shownScreen<targetFullDeleteForm>());
     // Replaced: hidden at once, then gone.
     QVERIFY(!page || !page->isVisible());
-    const QMap<QString, DeleteCandidate> &candidates = app().deleteCandidates();
+    const QMap<QString, DeleteCandidate> &candidates = app().data().deleteCandidates();
     QCOMPARE(candidates.keys(), (QStringList{oldest, newer}));
     QVERIFY(candidates[oldest].proposed);
     QVERIFY(!candidates[newer].proposed);
@@ -103,10 +103,10 @@ void TargetFullRoomTest::cancelStopsTheMeasurement()
     QVERIFY(shownScreen<mainForm>());
     // The thread has ended: the table no longer changes, and a done event it
     // posted before the click leads nowhere.
-    const QMap<QString, DeleteCandidate> measured = app().deleteCandidates();
+    const QMap<QString, DeleteCandidate> measured = app().data().deleteCandidates();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
-    QCOMPARE(app().deleteCandidates().keys(), measured.keys());
+    QCOMPARE(app().data().deleteCandidates().keys(), measured.keys());
     QVERIFY(qobject_cast<mainForm *>(app().currentPage()));
 }
 
@@ -149,7 +149,7 @@ void TargetFullRoomTest::retryAfterRoomWasMadeByHand()
     QTRY_VERIFY(shownScreen<targetFullNewDriveForm>() && shownScreen<targetFullNewDriveForm>() != page);
 
     QVERIFY(QFile::remove(films));
-    QTRY_VERIFY(app().freeSpace() >= app().neededSpace());
+    QTRY_VERIFY(app().data().freeSpace() >= app().data().neededSpace());
     QVERIFY(clickChild(shownScreen<targetFullNewDriveForm>(), "retryPushButton"));
     QVERIFY(shownScreen<backupInProgressForm>());
 }

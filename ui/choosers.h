@@ -10,7 +10,7 @@
 QStringList chooseSources(const QString &prompt);
 
 // A folder on an external disk for the backups. The dialog offers only items
-// on external volumes and opens at the target, else at the first external
+// on external volumes and opens at target, else at the first external
 // volume, else at "/". A null string when the user cancels or the folder
 // chosen does not lie on an external disk.
-QString chooseTargetFolder(const QString &prompt);
+QString chooseTargetFolder(const QString &prompt, const QString &target);

@@ -1,8 +1,8 @@
 #include "choosers.h"
 
-#include "backupapplication.h"
+#include "applicationinterface.h"
 #include "filehelpers.h"
-#include "platform/volumes.h"
+#include "externaldisks.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -38,7 +38,7 @@ void prepareDialog(QFileDialog &dialog, const QString &prompt, QFileDialog::File
 
 QWidget *pageShown()
 {
-    BackupApplication *application = BackupApplication::instance();
+    const ApplicationInterface *application = ApplicationInterface::instance();
     return application ? application->currentPage() : nullptr;
 }
 
@@ -152,7 +152,7 @@ public:
     bool isExternal(const QString &path) const
     {
         quint64 device = 0;
-        return Platform::deviceOf(path, &device) && devices.contains(device);
+        return fileSystemOf(path, &device) && devices.contains(device);
     }
 
     QString firstVolume() const { return volumes.isEmpty() ? QString() : volumes.first().mountPoint; }
@@ -170,7 +170,7 @@ private:
     bool leadsToVolume(const QString &folder) const
     {
         const QString inside = folder + QLatin1Char('/');
-        for (const Platform::MountedVolume &volume : volumes) {
+        for (const ExternalVolume &volume : volumes) {
             if (volume.mountPoint.startsWith(inside))
                 return true;
         }
@@ -179,10 +179,10 @@ private:
 
     void readVolumes()
     {
-        volumes = Platform::externalVolumes();
+        volumes = externalDiskVolumes();
         devices.clear();
         QList<QUrl> sidebar;
-        for (const Platform::MountedVolume &volume : std::as_const(volumes)) {
+        for (const ExternalVolume &volume : std::as_const(volumes)) {
             devices.insert(volume.deviceId);
             sidebar << QUrl::fromLocalFile(volume.mountPoint);
         }
@@ -196,16 +196,15 @@ private:
     }
 
     QFileDialog *dialog;
-    QList<Platform::MountedVolume> volumes;
+    QList<ExternalVolume> volumes;
     QSet<quint64> devices;
-    Platform::MountTableWatch mounts;
+    MountChangeWatch mounts;
 };
 
 // A target that no longer lies on an external disk (its disk is gone and its
 // mount folder stayed behind) would open a folder that the filter hides.
-QString targetChooserStart(const ExternalItemsFilter &filter)
+QString targetChooserStart(const ExternalItemsFilter &filter, const QString &target)
 {
-    const QString target = BackupApplication::instance()->targetPath();
     if (!target.isEmpty() && QFileInfo::exists(target) && filter.isExternal(target))
         return target;
     const QString volume = filter.firstVolume();
@@ -270,7 +269,7 @@ QStringList chooseSources(const QString &prompt)
     return dialog.chosenPaths();
 }
 
-QString chooseTargetFolder(const QString &prompt)
+QString chooseTargetFolder(const QString &prompt, const QString &target)
 {
     // Outlives the dialog, which saves its state as it goes.
     const SharedDialogStateKeeper sharedState;
@@ -278,7 +277,7 @@ QString chooseTargetFolder(const QString &prompt)
     prepareDialog(dialog, prompt, QFileDialog::Directory);
     auto *filter = new ExternalItemsFilter(&dialog);
     dialog.setProxyModel(filter);
-    dialog.setDirectory(targetChooserStart(*filter));
+    dialog.setDirectory(targetChooserStart(*filter, target));
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     const QString folder = dialog.selectedFiles().value(0);

@@ -4,7 +4,7 @@
 #include <QProcess>
 #include <QUrl>
 
-void Platform::showFolderWindow(const QString &path)
+void showFolderWindow(const QString &path)
 {
     const QUrl folder = QUrl::fromLocalFile(path);
     if (QDesktopServices::openUrl(folder))

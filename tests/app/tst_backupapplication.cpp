@@ -75,7 +75,7 @@ void BackupApplicationTest::translationContexts()
         shown = text;
         return 1;
     });
-    app.setTargetPath(QStringLiteral("/media/disk/"));
+    app.data().setTargetPath(QStringLiteral("/media/disk/"));
     app.addSources({QStringLiteral("/media")});
     app.sourcesSizeThread().stop();
     QCOMPARE(shown, QStringLiteral("Ein übergeordneter Ordner des Zielordners kann nicht gesichert werden."));

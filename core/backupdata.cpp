@@ -1,66 +1,14 @@
-#include "backupapplication.h"
+#include "backupdata.h"
 
-#include "events.h"
 #include "filehelpers.h"
 #include "settingsdomain.h"
 
-#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QKeySequence>
 #include <QSettings>
 
-BackupApplication::BackupApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
-    , sizeThread(*this)
-{
-    // Pages replace each other; closing one must never end the program.
-    setQuitOnLastWindowClosed(false);
-
-    quitAction.setObjectName(QStringLiteral("quitCommand"));
-    // Spelled out: not every platform theme binds the standard Quit key.
-    quitAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quitAction.setShortcutContext(Qt::ApplicationShortcut);
-    connect(&quitAction, &QAction::triggered, this, &BackupApplication::quit);
-    // Sent once the outermost loop has returned: what is left of the end is
-    // main's, and a loop run again starts afresh.
-    connect(this, &QCoreApplication::aboutToQuit, this, [this] { endRequested = false; });
-}
-
-BackupApplication::~BackupApplication()
-{
-    sizeThread.stop();
-    // A page replaced just before the end still waits for its deferred
-    // deletion; it goes now, while the application is whole.
-    sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete currentForm;
-    currentForm = nullptr;
-    writeSettings();
-}
-
-static bool isWorkerEvent(int type)
-{
-    return type >= SourceSizeAdvanceEvent::eventType && type <= DeleteAdvanceEvent::eventType;
-}
-
-bool BackupApplication::notify(QObject *receiver, QEvent *e)
-{
-    // Any event here may come from a worker, and even its type is a read.
-    acceptWorkerEvent(e);
-    // The style draws a hover image only for the button under the mouse, so
-    // the button must repaint whenever the mouse comes or goes.
-    if (e->type() == QEvent::Enter || e->type() == QEvent::Leave) {
-        if (auto *button = qobject_cast<QAbstractButton *>(receiver))
-            button->update();
-    }
-    if (isWorkerEvent(e->type()) && retiredPages.contains(receiver))
-        return true;
-    if (e->type() == QEvent::DeferredDelete)
-        retiredPages.remove(receiver);
-    return QApplication::notify(receiver, e);
-}
-
-QMap<QString, SourceSize> BackupApplication::sources() const
+QMap<QString, SourceSize> BackupData::sources() const
 {
     QMutexLocker locker(&sourceLock);
     // A copy of its own: one that shared its nodes with sourceMap would have
@@ -76,17 +24,15 @@ static bool liesInside(const QString &inner, const QString &outer)
     return inner.startsWith(outer + QLatin1Char('/'));
 }
 
-void BackupApplication::addSources(const QStringList &paths)
+QString BackupData::addSources(const QStringList &paths)
 {
-    sizeThread.stop();
-
     QString message;
     int failures = 0;
     // lupdate cannot see through tr() of a variable: each text is marked
     // where it is passed.
     const auto refuse = [&](const char *text) {
         ++failures;
-        message = tr(text);
+        message = QCoreApplication::translate("BackupApplication", text);
     };
 
     for (const QString &path : paths) {
@@ -127,31 +73,25 @@ void BackupApplication::addSources(const QStringList &paths)
     }
 
     if (failures > 1)
-        message = tr("Several source folders could not be added to the list. "
-                     "Remember that a source folder cannot contain another source folder.");
-    if (failures > 0)
-        showMessage(message, 0);
-
-    sizeThread.start();
+        message = QCoreApplication::translate("BackupApplication",
+                                              "Several source folders could not be added to the list. "
+                                              "Remember that a source folder cannot contain another source folder.");
+    return message;
 }
 
-void BackupApplication::removeSource(const QString &path)
+void BackupData::removeSource(const QString &path)
 {
-    sizeThread.stop();
-    {
-        QMutexLocker locker(&sourceLock);
-        sourceMap.remove(path);
-    }
-    sizeThread.start();
+    QMutexLocker locker(&sourceLock);
+    sourceMap.remove(path);
 }
 
-void BackupApplication::setSourceSize(const QString &path, quint64 size)
+void BackupData::setSourceSize(const QString &path, quint64 size)
 {
     QMutexLocker locker(&sourceLock);
     sourceMap[path].size = size;
 }
 
-quint64 BackupApplication::neededSpace() const
+quint64 BackupData::neededSpace() const
 {
     QMutexLocker locker(&sourceLock);
     quint64 sum = 0; // wraps: a size not computed yet lowers the sum by one
@@ -160,14 +100,14 @@ quint64 BackupApplication::neededSpace() const
     return sum;
 }
 
-void BackupApplication::setTargetPath(const QString &path)
+void BackupData::setTargetPath(const QString &path)
 {
     targetFolder = path;
     if (!targetFolder.isNull() && !targetFolder.endsWith(QLatin1Char('/')))
         targetFolder += QLatin1Char('/');
 }
 
-quint64 BackupApplication::freeSpace() const
+quint64 BackupData::freeSpace() const
 {
     quint64 total = 0;
     quint64 free = 0;
@@ -177,7 +117,7 @@ quint64 BackupApplication::freeSpace() const
     return free;
 }
 
-quint64 BackupApplication::selectedDeleteSize() const
+quint64 BackupData::selectedDeleteSize() const
 {
     quint64 sum = 0;
     for (const DeleteCandidate &candidate : candidateMap) {
@@ -187,24 +127,7 @@ quint64 BackupApplication::selectedDeleteSize() const
     return sum;
 }
 
-void BackupApplication::setMessagePresenter(MessagePresenter presenter)
-{
-    messagePresenter = std::move(presenter);
-}
-
-int BackupApplication::showMessage(const QString &text, int mode)
-{
-    // The box would flash up and go: the program is ending, no loop runs.
-    if (endRequested)
-        return 0;
-    if (!messagePresenter) {
-        qWarning().noquote() << text;
-        return 0;
-    }
-    return messagePresenter(text, mode);
-}
-
-void BackupApplication::writeSettings() const
+void BackupData::writeSettings() const
 {
     QSettings settings(QLatin1String(TolvaSettings::organisation),
                        QLatin1String(TolvaSettings::product));

@@ -55,10 +55,10 @@ private:
 void SourceTableTest::init()
 {
     app.sourcesSizeThread().stop();
-    for (const QString &path : app.sources().keys())
+    for (const QString &path : app.data().sources().keys())
         app.removeSource(path);
     app.sourcesSizeThread().stop();
-    app.setTargetPath(QStringLiteral("/media/disk/Backups"));
+    app.data().setTargetPath(QStringLiteral("/media/disk/Backups"));
     messages.clear();
     app.setMessagePresenter([this](const QString &text, int mode) {
         messages.append({text, mode});
@@ -129,12 +129,12 @@ void SourceTableTest::addSources()
     QFETCH(QStringList, expected);
     QFETCH(QString, message);
 
-    app.setTargetPath(target);
+    app.data().setTargetPath(target);
     app.addSources(present);
     QVERIFY(messages.isEmpty());
 
     app.addSources(chosen);
-    QCOMPARE(app.sources().keys(), expected);
+    QCOMPARE(app.data().sources().keys(), expected);
     if (message.isNull()) {
         QCOMPARE(messages.size(), 0);
     } else {
@@ -145,7 +145,7 @@ void SourceTableTest::addSources()
     // New sources wait for the sizing thread.
     for (const QString &path : chosen) {
         if (expected.contains(path) && !present.contains(path))
-            QCOMPARE(app.sources().value(path).size, SourceSize::notComputed);
+            QCOMPARE(app.data().sources().value(path).size, SourceSize::notComputed);
     }
 }
 
@@ -157,7 +157,7 @@ void SourceTableTest::eachCallShowsAtMostOneBox()
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages.at(0).first, containingMessage);
     QCOMPARE(messages.at(1).first, sameNameMessage);
-    QCOMPARE(app.sources().keys(), QStringList{"/a"});
+    QCOMPARE(app.data().sources().keys(), QStringList{"/a"});
 }
 
 void SourceTableTest::neededSpace_data()
@@ -177,8 +177,8 @@ void SourceTableTest::neededSpace()
     QFETCH(Sizes, sizes);
     QFETCH(qint64, expected);
     for (int i = 0; i < sizes.size(); ++i)
-        app.setSourceSize(QStringLiteral("/missing/source%1").arg(i), sizes.at(i));
-    QCOMPARE(qint64(app.neededSpace()), expected);
+        app.data().setSourceSize(QStringLiteral("/missing/source%1").arg(i), sizes.at(i));
+    QCOMPARE(qint64(app.data().neededSpace()), expected);
 }
 
 void SourceTableTest::setTargetPath_data()
@@ -194,22 +194,22 @@ void SourceTableTest::setTargetPath()
 {
     QFETCH(QString, path);
     QFETCH(QString, expected);
-    app.setTargetPath(path);
-    QCOMPARE(app.targetPath(), expected);
-    QCOMPARE(app.targetPath().isNull(), expected.isNull());
+    app.data().setTargetPath(path);
+    QCOMPARE(app.data().targetPath(), expected);
+    QCOMPARE(app.data().targetPath().isNull(), expected.isNull());
 }
 
 void SourceTableTest::selectedDeleteSize()
 {
-    QMap<QString, DeleteCandidate> &candidates = app.deleteCandidates();
+    QMap<QString, DeleteCandidate> &candidates = app.data().deleteCandidates();
     candidates.clear();
     candidates.insert("2026-01-01-MyBackup-01", {true, false, 300});
     candidates.insert("2026-01-02-MyBackup-01", {false, false, 200});
-    QCOMPARE(app.selectedDeleteSize(), quint64(0));
+    QCOMPARE(app.data().selectedDeleteSize(), quint64(0));
 
     candidates["2026-01-02-MyBackup-01"].selected = true;
     candidates.insert("2026-01-03-MyBackup-01", {false, true, quint64(5) << 32});
-    QCOMPARE(app.selectedDeleteSize(), (quint64(5) << 32) + 200);
+    QCOMPARE(app.data().selectedDeleteSize(), (quint64(5) << 32) + 200);
     candidates.clear();
 }
 
@@ -228,14 +228,14 @@ void SourceTableTest::freeSpaceOfTargetVolume()
     REQUIRE_LOOP_VOLUME(volume);
     QVERIFY2(UsbTestbed::underWrapper(), "run this test through umockdev-wrapper");
     UsbTestbed usb;
-    app.setTargetPath(volume.mountPoint);
+    app.data().setTargetPath(volume.mountPoint);
     if (!onUsbDisk) {
         QTest::ignoreMessage(QtDebugMsg, "BAD RES getFreeTotalSpace");
-        QCOMPARE(app.freeSpace(), quint64(0));
+        QCOMPARE(app.data().freeSpace(), quint64(0));
         return;
     }
     QVERIFY(usb.addDisk(volume.device));
-    const quint64 before = app.freeSpace();
+    const quint64 before = app.data().freeSpace();
     QCOMPARE(qint64(before), QStorageInfo(volume.mountPoint).bytesAvailable());
 
     QFile file(volume.mountPoint + QLatin1String("/filler"));
@@ -244,16 +244,16 @@ void SourceTableTest::freeSpaceOfTargetVolume()
     QVERIFY(file.flush());
     QVERIFY(::fsync(file.handle()) == 0);
     file.close();
-    const quint64 after = app.freeSpace();
+    const quint64 after = app.data().freeSpace();
     file.remove();
     QVERIFY2(before - after >= (1 << 20), qPrintable(QString::number(before - after)));
 }
 
 void SourceTableTest::freeSpaceOfMissingTarget()
 {
-    app.setTargetPath(QStringLiteral("/nonexistent/disk"));
+    app.data().setTargetPath(QStringLiteral("/nonexistent/disk"));
     QTest::ignoreMessage(QtDebugMsg, "BAD RES getFreeTotalSpace");
-    QCOMPARE(app.freeSpace(), quint64(0));
+    QCOMPARE(app.data().freeSpace(), quint64(0));
 }
 
 TOLVA_APP_TEST_MAIN(SourceTableTest)

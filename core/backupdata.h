@@ -1,0 +1,51 @@
+#pragma once
+
+#include "backuptypes.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+// The program's tables: the sources and their sizes, the target and the
+// name part of the backup folders, the deletion candidates, and the errors
+// of the last copy and deletion. The application owns one; the workers read
+// and fill it. Only the source table is read and written across threads.
+class BackupData
+{
+public:
+    // Sources, target and space.
+    QMap<QString, SourceSize> sources() const; // a consistent snapshot
+    // Adds the paths that may be added; returns the text telling the user
+    // why others were refused, a null string when none was.
+    QString addSources(const QStringList &paths);
+    void removeSource(const QString &path);
+    void setSourceSize(const QString &path, quint64 size);
+    quint64 neededSpace() const;
+    const QString &targetPath() const { return targetFolder; }
+    void setTargetPath(const QString &path);
+    const QString &backupFolderName() const { return folderNamePart; }
+    void setBackupFolderName(const QString &name) { folderNamePart = name; }
+    quint64 freeSpace() const;
+    quint64 selectedDeleteSize() const;
+    QMap<QString, DeleteCandidate> &deleteCandidates() { return candidateMap; }
+    QStringList &deleteErrors() { return deleteErrorList; }
+    QMap<QString, QString> &copyErrors() { return copyErrorMap; }
+
+    // Backup folder names.
+    QRegularExpression backupFolderRegExp() const;
+    QRegularExpression todayBackupFolderRegExp() const;
+    QString nextBackupFolderName() const;
+
+    void writeSettings() const;
+
+private:
+    QMap<QString, SourceSize> sourceMap; // guarded by sourceLock
+    mutable QMutex sourceLock;
+    QString targetFolder;
+    QString folderNamePart;
+    QMap<QString, DeleteCandidate> candidateMap;
+    QStringList deleteErrorList;
+    QMap<QString, QString> copyErrorMap;
+};
