@@ -8,54 +8,12 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
 const QEvent::Type sized = SourceSizeAdvanceEvent::eventType;
 const QEvent::Type sizingDone = SourceSizeDoneEvent::eventType;
-
-// Holds the walk at the first file below a folder named "big" until the
-// test lets it go on.
-struct WalkHold
-{
-    static QSemaphore &reached()
-    {
-        static QSemaphore semaphore;
-        return semaphore;
-    }
-    static QSemaphore &goOn()
-    {
-        static QSemaphore semaphore;
-        return semaphore;
-    }
-    static std::atomic<bool> &armed()
-    {
-        static std::atomic<bool> flag{false};
-        return flag;
-    }
-    static QString forkPath(const QString &file)
-    {
-        bool expected = true;
-        if (file.contains(QLatin1String("/big/")) && armed().compare_exchange_strong(expected, false)) {
-            reached().release();
-            goOn().acquire();
-        }
-        return SidecarForks::path(file);
-    }
-};
-
-// Lets the held walk go on a while after the caller has begun to stop it,
-// from another thread, since stop() itself waits for the walk.
-std::thread releaseHeldWalkSoon()
-{
-    return std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        WalkHold::goOn().release();
-    });
-}
 
 EventList events(std::initializer_list<QEvent::Type> types)
 {
@@ -72,7 +30,7 @@ class TestSourcesSizeThread : public QObject
     Q_OBJECT
 
     BackupData app;
-    ComputeSourcesSizeThread thread{app};
+    Observed<ComputeSourcesSizeThread> thread{app};
     std::unique_ptr<QTemporaryDir> scratch;
     QString root;
 
@@ -102,7 +60,7 @@ private slots:
         thread.stop();
         thread.setReceiver(nullptr);
         Platform::setResourceForkPathFunction(&SidecarForks::path);
-        WalkHold::armed() = false;
+        HoldAtFile::disarm();
         scratch.reset();
     }
 
@@ -258,13 +216,10 @@ private slots:
 
         EventRecorder recorder;
         thread.setReceiver(&recorder);
-        WalkHold::armed() = true;
-        Platform::setResourceForkPathFunction(&WalkHold::forkPath);
+        HoldAtFile::arm(QStringLiteral("/big/"));
         thread.start();
-        WalkHold::reached().acquire();
-        std::thread releaser = releaseHeldWalkSoon();
-        thread.stop();
-        releaser.join();
+        QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
+        stopHeldWalk(thread, [&] { thread.stop(); });
 
         QCOMPARE(sizeOf(a), quint64(50));
         QCOMPARE(sizeOf(big), SourceSize::notComputed);
@@ -291,13 +246,12 @@ private slots:
         EventRecorder first;
         EventRecorder second;
         thread.setReceiver(&first);
-        WalkHold::armed() = true;
-        Platform::setResourceForkPathFunction(&WalkHold::forkPath);
+        HoldAtFile::arm(QStringLiteral("/big/"));
         thread.start();
-        WalkHold::reached().acquire();
+        QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
         // The done event is still to come, and will come to the new receiver.
         QCOMPARE(thread.setReceiver(&second), true);
-        WalkHold::goOn().release();
+        HoldAtFile::goOn().release();
         thread.wait();
         QTRY_COMPARE(second.events, events({sized, sized, sizingDone}));
         QCoreApplication::processEvents();
