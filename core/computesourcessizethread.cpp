@@ -3,7 +3,7 @@
 #include "backupdata.h"
 #include "events.h"
 #include "filehelpers.h"
-#include "folderpath.h"
+#include "folderwalk.h"
 #include "platform/finderinfo.h"
 
 #include <QCoreApplication>
@@ -66,19 +66,18 @@ void ComputeSourcesSizeThread::postToReceiver(QEvent *event, bool isDone)
 
 
 // Most files can be read by everyone; only the others cost a question.
-static bool mayRead(int folder, const QByteArray &name, const struct stat &status)
+static bool mayRead(int folder, const char *name, const struct stat &status)
 {
-    return (status.st_mode & S_IROTH)
-        || ::faccessat(folder, name.constData(), R_OK, AT_EACCESS) == 0;
+    return (status.st_mode & S_IROTH) || ::faccessat(folder, name, R_OK, AT_EACCESS) == 0;
 }
 
 void ComputeSourcesSizeThread::run()
 {
     const RunEnd::Scope ending(runEnd);
     struct stat targetStatus;
-    targetId = ::stat(QFile::encodeName(data.targetPath()).constData(), &targetStatus) == 0
-        ? Platform::idOf(targetStatus)
-        : Platform::FolderId();
+    targetId.reset();
+    if (::stat(QFile::encodeName(data.targetPath()).constData(), &targetStatus) == 0)
+        targetId = Platform::idOf(targetStatus);
     // Keys never change while the pass runs; only sizes do, and only here.
     const QMap<QString, SourceSize> table = data.sources();
     for (auto it = table.cbegin(); it != table.cend() && !stopRequested; ++it) {
@@ -102,51 +101,56 @@ void ComputeSourcesSizeThread::run()
     postToReceiver(new SourceSizeDoneEvent, true);
 }
 
-void ComputeSourcesSizeThread::addDirectorySize(const QString &path, quint64 *sum)
-{
-    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(path), true);
-    if (!folder)
-        return;
-    FolderPath way;
-    addTreeSize(folder.get(), path, sum, way);
-}
-
 // Counts what the copy copies: links to folders lead into them, except back
 // up the way or into the target folder; links to files count nothing.
-void ComputeSourcesSizeThread::addTreeSize(int folder, const QString &path, quint64 *sum,
-                                           FolderPath &way)
+class ComputeSourcesSizeThread::TreeSize : public FolderWalk::Visitor
 {
-    if (stopRequested)
-        return;
-    struct stat self;
-    if (::fstat(folder, &self) != 0)
-        return;
-    const FolderPath::Scope scope(way, Platform::idOf(self));
-    QList<QByteArray> names;
-    if (!scope || !Platform::folderNames(folder, &names))
-        return;
-    const bool forks = Platform::folderMayHoldForks(path);
-    for (const QByteArray &name : std::as_const(names)) {
-        struct stat status;
-        if (!Platform::statAt(folder, name, &status, false))
-            continue;
-        const bool link = S_ISLNK(status.st_mode);
-        if (link && !Platform::statAt(folder, name, &status, true))
-            continue; // leads nowhere
-        const QString entry = path + QLatin1Char('/') + QFile::decodeName(name);
-        if (S_ISDIR(status.st_mode)) {
-            const Platform::FolderId id = Platform::idOf(status);
-            if (id == targetId || way.contains(id))
-                continue;
-            const Platform::Handle inner = Platform::openFolder(folder, name, link);
-            if (inner)
-                addTreeSize(inner.get(), entry, sum, way);
-        } else if (link && !(S_ISREG(status.st_mode) && isAliasFile(entry))) {
-            continue; // the copy recreates it as a link
-        } else if (mayRead(folder, name, status)) {
-            *sum += quint64(status.st_size);
-            if (forks && S_ISREG(status.st_mode))
-                *sum += Platform::resourceForkSize(entry);
-        }
+public:
+    TreeSize(const ComputeSourcesSizeThread &sizing, quint64 *sum) : sizing(sizing), sum(sum) {}
+
+    bool stopped() const override { return sizing.stopRequested; }
+
+    bool enter(const FolderWalk::Folder &folder) override
+    {
+        forks.append(Platform::folderMayHoldForks(folder.path));
+        return true;
     }
+
+    FolderWalk::Next visit(const FolderWalk::Entry &entry) override
+    {
+        if (!entry.status)
+            return FolderWalk::Next::Done;
+        struct stat status = *entry.status;
+        const bool link = S_ISLNK(status.st_mode);
+        if (link && !Platform::statAt(entry.folder, entry.name, &status, true))
+            return FolderWalk::Next::Done; // leads nowhere
+        if (S_ISDIR(status.st_mode))
+            return link ? FolderWalk::Next::EnterThroughLink : FolderWalk::Next::Enter;
+        if (link && !(S_ISREG(status.st_mode) && isAliasFile(entry.path())))
+            return FolderWalk::Next::Done; // the copy recreates it as a link
+        if (mayRead(entry.folder, entry.name, status)) {
+            *sum += quint64(status.st_size);
+            if (forks.last() && S_ISREG(status.st_mode))
+                *sum += Platform::resourceForkSize(entry.path());
+        }
+        return FolderWalk::Next::Done;
+    }
+
+    void leave(const FolderWalk::Folder &, bool) override { forks.removeLast(); }
+
+private:
+    const ComputeSourcesSizeThread &sizing;
+    quint64 *sum;
+    QList<bool> forks; // per folder the walk is in: whether its files may have forks
+};
+
+void ComputeSourcesSizeThread::addDirectorySize(const QString &path, quint64 *sum)
+{
+    FolderWalk::Policy policy;
+    policy.lookAtEntries = true;
+    policy.guardLoops = true;
+    if (targetId.has_value())
+        policy.skipped = {*targetId};
+    TreeSize size(*this, sum);
+    FolderWalk(policy, size).walk(AT_FDCWD, QFile::encodeName(path), path, true);
 }

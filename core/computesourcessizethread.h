@@ -5,8 +5,9 @@
 
 #include <QMutex>
 
+#include <optional>
+
 class BackupData;
-class FolderPath;
 class QEvent;
 
 // Sizes, in the background, every source whose size is not known yet and
@@ -36,9 +37,8 @@ protected:
 
 private:
     void postToReceiver(QEvent *event, bool isDone);
-    void addTreeSize(int folder, const QString &path, quint64 *sum, FolderPath &way);
-
-    Platform::FolderId targetId; // the walk never enters the target folder
+    class TreeSize;
+    std::optional<Platform::FolderId> targetId; // the walk never enters the target folder
 
     QMutex receiverLock;         // a post and a change of receiver are one step
     bool doneStillToCome = false; // guarded by receiverLock

@@ -2,6 +2,7 @@
 
 #include "backupdata.h"
 #include "events.h"
+#include "folderwalk.h"
 #include "platform/handles.h"
 #include "workertools.h"
 
@@ -146,23 +147,66 @@ void FileDeleteThread::deleteDirectory(const QString &path)
 
 // Every entry goes through the handle of its own folder, opened without
 // following a link: a folder swapped for a link meanwhile is not entered.
-// A folder found in its parent's listing (listed) that cannot be looked at
-// goes as any entry that cannot: tried once, and named when it stays.
-// The walk keeps to the mount of the folder it was given (mount: null
-// there), as "rm --one-file-system" does: a folder mounted inside, even one
-// bind-mounted from the same file system, is named and not entered.
-void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QString &path,
-                                  const Platform::MountId *mount)
+// A folder found in its parent's listing that cannot be looked at goes as
+// any entry that cannot: tried once, and named when it stays. The walk keeps
+// to the mount of the folder it was given, as "rm --one-file-system" does: a
+// folder mounted inside, even one bind-mounted from the same file system, is
+// named and not entered.
+class FileDeleteThread::TreeDeletion : public FolderWalk::Visitor
+{
+public:
+    explicit TreeDeletion(FileDeleteThread &deletion) : deletion(deletion) {}
+
+    bool stopped() const override { return deletion.stopRequested; }
+
+    FolderWalk::Next visit(const FolderWalk::Entry &entry) override
+    {
+        // The listing tells folders from the rest on most file systems;
+        // where it does not, a look does.
+        struct stat status;
+        const bool isFolder = entry.type == DT_UNKNOWN
+            ? Platform::statAt(entry.folder, entry.name, &status, false) && S_ISDIR(status.st_mode)
+            : entry.type == DT_DIR;
+        // A folder is looked at again right before it is entered: one that
+        // became something else goes as what it is now.
+        if (isFolder && Platform::statAt(entry.folder, entry.name, &status, false)
+            && S_ISDIR(status.st_mode))
+            return FolderWalk::Next::Enter;
+        deletion.removeEntry(entry.folder, entry.name, entry.path());
+        return FolderWalk::Next::Done;
+    }
+
+    void leave(const FolderWalk::Folder &folder, bool /*listed*/) override
+    {
+        if (!deletion.stopRequested)
+            removeFolder(folder);
+    }
+
+    void refused(const FolderWalk::Folder &folder, FolderWalk::Refusal why, int) override
+    {
+        if (why == FolderWalk::Refusal::OtherMount)
+            deletion.data.deleteErrors().append(folder.path);
+        else if (why == FolderWalk::Refusal::NotOpened)
+            removeFolder(folder); // fails, and so names it, unless it is empty
+        // One that cannot be listed is tried as it is when it is left.
+    }
+
+private:
+    void removeFolder(const FolderWalk::Folder &folder)
+    {
+        if (::unlinkat(folder.parent, folder.name.constData(), AT_REMOVEDIR) != 0)
+            deletion.data.deleteErrors().append(folder.path);
+    }
+
+    FileDeleteThread &deletion;
+};
+
+void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QString &path)
 {
     if (stopRequested)
         return;
-    const bool listed = mount != nullptr;
     struct stat status;
     if (!Platform::statAt(parent, name, &status, false)) {
-        if (listed) {
-            removeEntry(parent, name.constData(), path);
-            return;
-        }
         // Already gone, as a folder a cancelled or failed run removed is
         // when the deletion runs again: nothing to remove, nothing failed.
         if (errno == ENOENT)
@@ -171,33 +215,8 @@ void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QStr
         removeEntry(parent, name.constData(), path); // a link given as a folder goes as a link
         return;
     }
-
-    const Platform::Handle folder = Platform::openFolder(parent, name, false);
-    Platform::MountId own;
-    const bool opened = folder && Platform::mountOf(folder.get(), &own);
-    if (opened && listed && own != *mount) {
-        data.deleteErrors().append(path);
-        return;
-    }
-    Platform::FolderListing listing;
-    if (opened && listing.read(folder.get())) {
-        listing.sortByName();
-        for (const Platform::FolderEntry &entry : listing) {
-            const QString entryPath = path + QLatin1Char('/') + QFile::decodeName(entry.name);
-            // The listing tells folders from the rest on most file systems;
-            // where it does not, a look does.
-            const bool isFolder = entry.type == DT_UNKNOWN
-                ? Platform::statAt(folder.get(), entry.name, &status, false) && S_ISDIR(status.st_mode)
-                : entry.type == DT_DIR;
-            if (isFolder) {
-                deleteTree(folder.get(), QByteArray(entry.name), entryPath, &own);
-                if (stopRequested)
-                    return;
-            } else if (!removeEntry(folder.get(), entry.name, entryPath)) {
-                return;
-            }
-        }
-    }
-    if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) != 0)
-        data.deleteErrors().append(path);
+    FolderWalk::Policy policy;
+    policy.keepToMount = true;
+    TreeDeletion deletion(*this);
+    FolderWalk(policy, deletion).walk(parent, name, path, false);
 }

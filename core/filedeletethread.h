@@ -44,8 +44,8 @@ private:
     bool removeEntry(int folder, const char *name, const QString &path);
     void tell(QEvent *event);
     void postTold();
-    void deleteTree(int parent, const QByteArray &name, const QString &path,
-                    const Platform::MountId *mount = nullptr);
+    class TreeDeletion;
+    void deleteTree(int parent, const QByteArray &name, const QString &path);
 
     quint64 bytesDeleted = 0;
     quint64 bytesTotal = 0;

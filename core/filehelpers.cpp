@@ -1,5 +1,6 @@
 #include "filehelpers.h"
 
+#include "folderwalk.h"
 #include "platform/handles.h"
 #include "platform/finderinfo.h"
 #include "platform/volumes.h"
@@ -38,81 +39,87 @@ QString formatSize(quint64 bytes)
     return QString::number(x, 'f', 1) + QLatin1Char(' ') + unit;
 }
 
-static QString entryPath(const QString &folder, const char *name)
-{
-    return folder + QLatin1Char('/') + QFile::decodeName(name);
-}
-
-
-// True when the open folder lies on the mount the walk keeps to. What is
-// mounted inside a tree is not the tree's to measure or remove, as with
-// "rm --one-file-system": a folder bind-mounted into an old backup stays.
-static bool onMount(int folder, const Platform::MountId &mount)
-{
-    Platform::MountId own;
-    return Platform::mountOf(folder, &own) && own == mount;
-}
+namespace {
 
 // What deleting the tree frees: every entry by its own size, links as links.
 // The order does not change a sum: the listing stays as the file system
 // gives it, and a folder that says it is one is entered without a look.
-static quint64 treeSize(int folder, const QString &path, const Platform::MountId &mount)
+// What is mounted inside the tree is not the tree's to measure: a folder
+// bind-mounted into an old backup does not count.
+class TreeSize : public FolderWalk::Visitor
 {
-    Platform::FolderListing listing;
-    if (!listing.read(folder))
-        return 0;
-    const bool forks = Platform::folderMayHoldForks(path);
-    quint64 sum = 0;
-    for (const Platform::FolderEntry &entry : listing) {
-        struct stat status;
-        if (entry.type != DT_DIR) {
-            Platform::MountId entryMount;
-            if (!Platform::statAt(folder, entry.name, &status, &entryMount))
-                continue;
-            if (!S_ISDIR(status.st_mode)) {
-                if (entryMount != mount)
-                    continue; // a file mounted over one of the tree's
-                sum += quint64(status.st_size);
-                if (forks && S_ISREG(status.st_mode))
-                    sum += Platform::resourceForkSize(entryPath(path, entry.name));
-                continue;
-            }
-        }
-        // Never through a link: one put in the folder's place is not opened.
-        const Platform::Handle inner = Platform::openFolder(folder, entry.name, false);
-        if (inner && onMount(inner.get(), mount))
-            sum += treeSize(inner.get(), entryPath(path, entry.name), mount);
+public:
+    explicit TreeSize(const QString &path)
+    {
+        walk.walk(AT_FDCWD, QFile::encodeName(path), path, true);
     }
-    return sum;
-}
+
+    quint64 sum = 0;
+
+private:
+    static FolderWalk::Policy policy()
+    {
+        FolderWalk::Policy policy;
+        policy.sorted = false;
+        policy.keepToMount = true;
+        return policy;
+    }
+
+    bool enter(const FolderWalk::Folder &folder) override
+    {
+        forks.append(Platform::folderMayHoldForks(folder.path));
+        return true;
+    }
+
+    FolderWalk::Next visit(const FolderWalk::Entry &entry) override
+    {
+        if (entry.type == DT_DIR)
+            return FolderWalk::Next::Enter;
+        struct stat status;
+        Platform::MountId mount;
+        if (!Platform::statAt(entry.folder, entry.name, &status, &mount))
+            return FolderWalk::Next::Done;
+        if (S_ISDIR(status.st_mode))
+            return FolderWalk::Next::Enter; // never through a link: the look did not follow one
+        if (mount != walk.mount())
+            return FolderWalk::Next::Done; // a file mounted over one of the tree's
+        sum += quint64(status.st_size);
+        if (forks.last() && S_ISREG(status.st_mode))
+            sum += Platform::resourceForkSize(entry.path());
+        return FolderWalk::Next::Done;
+    }
+
+    void leave(const FolderWalk::Folder &, bool) override { forks.removeLast(); }
+
+    QList<bool> forks; // per folder the walk is in: whether its files may have forks
+    FolderWalk walk{policy(), *this};
+};
+
+// Empties and removes a tree; a folder that cannot be listed stays whole,
+// and so does one on another mount than the tree's.
+class TreeRemoval : public FolderWalk::Visitor
+{
+public:
+    FolderWalk::Next visit(const FolderWalk::Entry &entry) override
+    {
+        if (entry.status && S_ISDIR(entry.status->st_mode))
+            return FolderWalk::Next::Enter;
+        ::unlinkat(entry.folder, entry.name, 0); // a link goes, never what it leads to
+        return FolderWalk::Next::Done;
+    }
+
+    void leave(const FolderWalk::Folder &folder, bool listed) override
+    {
+        if (listed)
+            ::unlinkat(folder.parent, folder.name.constData(), AT_REMOVEDIR);
+    }
+};
+
+} // namespace
 
 quint64 directorySize(const QString &path)
 {
-    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(path), true);
-    Platform::MountId mount;
-    return folder && Platform::mountOf(folder.get(), &mount) ? treeSize(folder.get(), path, mount) : 0;
-}
-
-// Removes the folder name inside parent with everything in it; one that
-// cannot be listed stays whole, and so does one on another mount than the
-// tree's (mount: null for the tree's own folder).
-static void removeTree(int parent, const QByteArray &name, const Platform::MountId *mount)
-{
-    const Platform::Handle folder = Platform::openFolder(parent, name, false);
-    Platform::MountId own;
-    if (!folder || !Platform::mountOf(folder.get(), &own) || (mount && own != *mount))
-        return;
-    QList<QByteArray> names;
-    if (!Platform::folderNames(folder.get(), &names))
-        return;
-    for (const QByteArray &entry : std::as_const(names)) {
-        struct stat status;
-        if (Platform::statAt(folder.get(), entry, &status, false) && S_ISDIR(status.st_mode))
-            removeTree(folder.get(), entry, &own);
-        else
-            ::unlinkat(folder.get(), entry.constData(), 0); // a link goes, never what it leads to
-    }
-    ::unlinkat(parent, name.constData(), AT_REMOVEDIR);
+    return TreeSize(path).sum;
 }
 
 void removeDirectory(const QString &path)
@@ -121,8 +128,13 @@ void removeDirectory(const QString &path)
     const qsizetype slash = native.lastIndexOf('/');
     const QByteArray parentPath = slash > 0 ? native.left(slash) : QByteArray("/");
     const Platform::Handle parent = Platform::openFolder(AT_FDCWD, parentPath, true);
-    if (parent)
-        removeTree(parent.get(), native.mid(slash + 1), nullptr);
+    if (!parent)
+        return;
+    FolderWalk::Policy policy;
+    policy.lookAtEntries = true;
+    policy.keepToMount = true;
+    TreeRemoval removal;
+    FolderWalk(policy, removal).walk(parent.get(), native.mid(slash + 1), path, false);
 }
 
 bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free)

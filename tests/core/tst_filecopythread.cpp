@@ -48,9 +48,12 @@ void makeRemovable(const QString &path)
 QByteArrayList byteTree(int folder, const QByteArray &prefix = QByteArray())
 {
     QByteArrayList names;
-    QList<QByteArray> entries;
-    if (!Platform::folderNames(folder, &entries))
+    Platform::FolderListing listing;
+    if (!listing.read(folder))
         return {"<unlistable>"};
+    QByteArrayList entries;
+    for (const Platform::FolderEntry &entry : listing)
+        entries << QByteArray(entry.name);
     std::sort(entries.begin(), entries.end());
     for (const QByteArray &name : entries) {
         struct stat status;

@@ -137,9 +137,6 @@ private slots:
         QVERIFY(listing.read(folder.get()));
         listing.sortByName();
         QCOMPARE(namesOf(listing), order);
-        QList<QByteArray> names;
-        QVERIFY(Platform::folderNames(folder.get(), &names));
-        QCOMPARE(QByteArrayList(names), order);
     }
 
     void unreadableFolder()
