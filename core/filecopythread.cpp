@@ -3,6 +3,7 @@
 #include "backupdata.h"
 #include "events.h"
 #include "filehelpers.h"
+#include "folderwalk.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
 #include "workertools.h"
@@ -117,11 +118,12 @@ bool copyStream(int from, int to)
 
 // Asks the system to start reading a file that the copy will reach soon, so
 // that its data comes in while the current file is flushed.
-void readSoon(int folder, const QByteArray &name, const struct stat &status)
+void readSoon(int folder, const char *name, const struct stat &status)
 {
     if (!S_ISREG(status.st_mode))
         return;
-    const Platform::Handle file = Platform::openForReading(folder, name, false);
+    const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(qstrlen(name)));
+    const Platform::Handle file = Platform::openForReading(folder, bytes, false);
     if (file)
         ::posix_fadvise(file.get(), 0, readAheadBytes, POSIX_FADV_WILLNEED);
 }
@@ -581,6 +583,138 @@ void FileCopyThread::run()
     finishRun();
 }
 
+// The walk through one source folder. Each folder is made in the backup as
+// the walk enters it and flushed once all its entries are handed over; the
+// folders of the backup the walk is in are kept open meanwhile.
+class FileCopyThread::SourceWalk : public FolderWalk::Visitor
+{
+public:
+    SourceWalk(FileCopyThread &copy, const Place &to) : copy(copy), first(to) {}
+
+    void walk(int folder, const QString &path) { folders.walkOpen(folder, path); }
+
+private:
+    static FolderWalk::Policy policy(const FileCopyThread &copy)
+    {
+        FolderWalk::Policy policy;
+        // Each entry is looked at one step ahead, so that the next file can
+        // be read in while this one is written.
+        policy.lookAhead = true;
+        policy.guardLoops = true;
+        // The backup is never copied into itself, whatever link or nesting
+        // leads a source there.
+        policy.skipped = copy.fenced;
+        return policy;
+    }
+
+    bool stopped() const override { return copy.stopRequested; }
+
+    bool enter(const FolderWalk::Folder &source) override
+    {
+        const Place to = into.isEmpty()
+            ? first
+            : Place{into.last().folder->get(), source.name,
+                    into.last().path + QLatin1Char('/') + QFile::decodeName(source.name)};
+        if (::mkdirat(to.folder, to.name.constData(), 0777) != 0) {
+            copy.recordError(source.path, folderCreationError(errno));
+            return false;
+        }
+        auto dest = std::make_shared<const Platform::Handle>(Platform::openFolder(to.folder, to.name, false));
+        if (!*dest) {
+            copy.recordError(source.path, folderCreationError(errno));
+            return false;
+        }
+        into.append({std::move(dest), to.path, Platform::folderMayHoldForks(source.path)});
+        return true;
+    }
+
+    void ahead(const FolderWalk::Entry &entry) override
+    {
+        readSoon(entry.folder, entry.name, *entry.status);
+    }
+
+    FolderWalk::Next visit(const FolderWalk::Entry &entry) override
+    {
+        const QString &path = entry.path();
+        if (!entry.status) {
+            copy.recordError(path, readingError(entry.lookError)); // gone meanwhile, or not to be looked at
+            return FolderWalk::Next::Done;
+        }
+        const struct stat &status = *entry.status;
+        if (S_ISDIR(status.st_mode))
+            return FolderWalk::Next::Enter;
+        const Folder &dest = into.last();
+        const QByteArray name(entry.name);
+        const Place from{entry.folder, name, path};
+        // The same name in the backup: path less the source folder's path.
+        QString toPath = dest.path;
+        toPath.append(QStringView(path).mid(entry.folderPath.size()));
+        const Place to{dest.folder->get(), name, toPath, dest.folder};
+        if (S_ISLNK(status.st_mode)) {
+            struct stat leads;
+            if (Platform::statAt(entry.folder, entry.name, &leads, true)) {
+                // A link to a folder is copied as that folder, except a link
+                // back up the way, which stays a link.
+                if (S_ISDIR(leads.st_mode) && !folders.isOnTheWay(Platform::idOf(leads))) {
+                    // A folder above the source would hold the source again.
+                    if (!copy.enclosing.contains(Platform::idOf(leads)))
+                        return FolderWalk::Next::EnterThroughLink;
+                    copy.recordError(path, loopError());
+                    return FolderWalk::Next::Done;
+                }
+                if (S_ISREG(leads.st_mode) && isAliasFile(path)) {
+                    copy.copyFileAt(from, leads, true, to, dest.forks);
+                    return FolderWalk::Next::Done;
+                }
+            }
+            copy.copyLink(from, to);
+            return FolderWalk::Next::Done;
+        }
+        copy.copyFileAt(from, status, false, to, dest.forks);
+        return FolderWalk::Next::Done;
+    }
+
+    void leave(const FolderWalk::Folder &source, bool listed) override
+    {
+        const Folder dest = into.takeLast();
+        // Once, after the last entry: names of files counted as copied
+        // survive a power cut on every file system.
+        if (listed && !copy.stopRequested)
+            copy.flusher->folder(dest.folder, source.path);
+    }
+
+    void refused(const FolderWalk::Folder &source, FolderWalk::Refusal why, int errnum) override
+    {
+        switch (why) {
+        case FolderWalk::Refusal::NotOpened:
+        case FolderWalk::Refusal::NotListed:
+        case FolderWalk::Refusal::OtherMount:
+            copy.recordError(source.path, folderReadingError(errnum));
+            return;
+        case FolderWalk::Refusal::Skipped:
+            copy.recordError(source.path, QObject::tr("Could not copy folder: %1")
+                                              .arg(QObject::tr("It is where the backup is written")));
+            return;
+        case FolderWalk::Refusal::OnTheWay:
+            copy.recordError(source.path, loopError()); // the same folder again further down (a bind mount)
+            return;
+        }
+    }
+
+    // A folder of the backup the walk is in.
+    struct Folder
+    {
+        std::shared_ptr<const Platform::Handle> folder;
+        QString path;
+        bool forks; // whether the files of its source folder may have forks
+    };
+
+    FileCopyThread &copy;
+    const Place first;
+    QList<Folder> into;
+    FolderWalk folders{policy(copy), *this};
+};
+
 void FileCopyThread::copyDirectory(QDir source, QDir parent)
 {
     if (stopRequested)
@@ -598,8 +732,8 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
     }
     const QString name = source.dirName();
     enclosing = foldersAbove(folder.get());
-    copyFolder(folder.get(), sourcePath,
-               {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name});
+    SourceWalk(*this, {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name})
+        .walk(folder.get(), sourcePath);
 }
 
 void FileCopyThread::copyFile(const QString &from, const QString &to)
@@ -622,121 +756,6 @@ void FileCopyThread::copyFile(const QString &from, const QString &to)
     }
     const auto destFolder = std::make_shared<const Platform::Handle>(std::move(dest.folder));
     copyFileAt(fromPlace, status, true, {destFolder->get(), dest.name, to, destFolder}, true);
-}
-
-bool FileCopyThread::isFenced(const Platform::FolderId &folder) const
-{
-    return fenced.contains(folder);
-}
-
-void FileCopyThread::copyFolder(int source, const QString &sourcePath, const Place &to)
-{
-    if (stopRequested)
-        return;
-    struct stat self;
-    if (::fstat(source, &self) != 0) {
-        recordError(sourcePath, folderReadingError(errno));
-        return;
-    }
-    if (isFenced(Platform::idOf(self))) {
-        recordError(sourcePath, QObject::tr("Could not copy folder: %1")
-                                    .arg(QObject::tr("It is where the backup is written")));
-        return;
-    }
-    const FolderPath::Scope scope(folderWay, Platform::idOf(self));
-    if (!scope) {
-        recordError(sourcePath, loopError()); // the same folder again further down (a bind mount)
-        return;
-    }
-
-    if (::mkdirat(to.folder, to.name.constData(), 0777) != 0) {
-        recordError(sourcePath, folderCreationError(errno));
-        return;
-    }
-    const auto dest = std::make_shared<const Platform::Handle>(Platform::openFolder(to.folder, to.name, false));
-    if (!*dest) {
-        recordError(sourcePath, folderCreationError(errno));
-        return;
-    }
-    QList<QByteArray> names;
-    if (!Platform::folderNames(source, &names)) {
-        recordError(sourcePath, folderReadingError(errno));
-        return;
-    }
-
-    const bool forks = Platform::folderMayHoldForks(sourcePath);
-    // Each entry is looked at one step ahead, so that the next file can be
-    // read in while this one is written.
-    Look next = look(source, names.value(0));
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        if (stopRequested)
-            return;
-        const Look current = next;
-        if (i + 1 < names.size()) {
-            next = look(source, names[i + 1]);
-            if (next.error == 0)
-                readSoon(source, names[i + 1], next.status);
-        }
-        const QString name = QFile::decodeName(names[i]);
-        copyEntry({source, names[i], sourcePath + QLatin1Char('/') + name}, current,
-                  {dest->get(), names[i], to.path + QLatin1Char('/') + name, dest}, forks);
-    }
-    // Once, after the last entry: names of files counted as copied survive a
-    // power cut on every file system.
-    flusher->folder(dest, sourcePath);
-}
-
-FileCopyThread::Look FileCopyThread::look(int folder, const QByteArray &name)
-{
-    Look result;
-    if (!name.isEmpty() && !Platform::statAt(folder, name, &result.status, false))
-        result.error = errno;
-    return result;
-}
-
-void FileCopyThread::copyEntry(const Place &from, const Look &entry, const Place &to, bool forks)
-{
-    if (entry.error != 0) {
-        recordError(from.path, readingError(entry.error)); // gone meanwhile, or not to be looked at
-        return;
-    }
-    const struct stat &status = entry.status;
-    if (S_ISDIR(status.st_mode)) {
-        copySubfolder(from, false, to);
-        return;
-    }
-    if (S_ISLNK(status.st_mode)) {
-        struct stat leads;
-        if (Platform::statAt(from.folder, from.name, &leads, true)) {
-            // A link to a folder is copied as that folder, except a link back
-            // up the way, which stays a link.
-            if (S_ISDIR(leads.st_mode) && !folderWay.contains(Platform::idOf(leads))) {
-                // A folder above the source would hold the source again.
-                if (enclosing.contains(Platform::idOf(leads)))
-                    recordError(from.path, loopError());
-                else
-                    copySubfolder(from, true, to);
-                return;
-            }
-            if (S_ISREG(leads.st_mode) && isAliasFile(from.path)) {
-                copyFileAt(from, leads, true, to, forks);
-                return;
-            }
-        }
-        copyLink(from, to);
-        return;
-    }
-    copyFileAt(from, status, false, to, forks);
-}
-
-void FileCopyThread::copySubfolder(const Place &from, bool followLink, const Place &to)
-{
-    const Platform::Handle folder = Platform::openFolder(from.folder, from.name, followLink);
-    if (!folder) {
-        recordError(from.path, folderReadingError(errno));
-        return;
-    }
-    copyFolder(folder.get(), from.path, to);
 }
 
 void FileCopyThread::copyLink(const Place &from, const Place &to)

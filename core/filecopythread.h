@@ -1,6 +1,6 @@
 #pragma once
 
-#include "folderpath.h"
+#include "platform/handles.h"
 #include "pausegate.h"
 #include "workerthread.h"
 
@@ -56,25 +56,16 @@ private:
         QString path;
         std::shared_ptr<const Platform::Handle> holder = {};
     };
-    struct Look
-    {
-        struct stat status {};
-        int error = 0;
-    };
     enum class DataCopy { Done, Stopped, Shorter, ReadFailed, WriteFailed };
+    class SourceWalk;
 
-    void copyFolder(int source, const QString &sourcePath, const Place &to);
-    void copyEntry(const Place &from, const Look &entry, const Place &to, bool forks);
-    void copySubfolder(const Place &from, bool followLink, const Place &to);
     void copyLink(const Place &from, const Place &to);
     void copySpecial(const Place &from, const struct stat &status, const Place &to);
     void copyFileAt(const Place &from, const struct stat &status, bool followLink, const Place &to,
                     bool mayHaveFork);
     DataCopy copyData(int input, int output, quint64 size, const QString &fileName, int *errnum);
-    static Look look(int folder, const QByteArray &name);
     Platform::Handle createTemporary(int folder, const QByteArray &name, QByteArray *temporary);
     void removeLeftover(int folder, const QByteArray &temporary, const QString &shown);
-    bool isFenced(const Platform::FolderId &folder) const;
 
     void finishRun();
     void postStart(const QString &from);
@@ -92,7 +83,6 @@ private:
     QMutex errorLock; // the walk and the flusher both add to the copy-error table
     class Flusher; // flushes the copies and posts the events, in walk order
     std::unique_ptr<Flusher> flusher;
-    FolderPath folderWay; // the source folders the walk is inside
     QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
     QList<Platform::FolderId> enclosing; // the folders that hold the source being copied
     QByteArray runMark; // in every temporary name of this run

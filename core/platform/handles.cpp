@@ -151,19 +151,6 @@ static bool comesBefore(const QString &a, const QByteArray &aBytes, const QStrin
     return order != 0 ? order < 0 : aBytes < bBytes;
 }
 
-bool folderNames(int folder, QList<QByteArray> *names)
-{
-    FolderListing listing;
-    if (!listing.read(folder))
-        return false;
-    listing.sortByName();
-    names->clear();
-    names->reserve(listing.size());
-    for (const FolderEntry &entry : listing)
-        names->append(QByteArray(entry.name));
-    return true;
-}
-
 bool FolderListing::read(int folder)
 {
     records.clear();

@@ -81,10 +81,6 @@ bool statAt(int parent, const char *name, struct stat *status, bool followLink);
 // As statAt() without following a link, telling the entry's mount as well.
 bool statAt(int parent, const char *name, struct stat *status, MountId *mount);
 
-// The names in an open folder without "." and "..", sorted ignoring case;
-// false with errno when it cannot be listed.
-bool folderNames(int folder, QList<QByteArray> *names);
-
 // One entry of a listing: its name, ending in a zero byte, and its type as
 // the listing tells it (DT_DIR, DT_REG, DT_LNK, ..., or DT_UNKNOWN where the
 // file system does not say; then only a look at the entry tells).
@@ -105,7 +101,7 @@ public:
     // order. False with errno, and no entries, when it cannot be listed.
     bool read(int folder);
 
-    // The order of folderNames(): ignoring case, then by bytes.
+    // The order shown to the user: ignoring case, then by bytes.
     void sortByName();
 
     qsizetype size() const { return entries.size(); }
