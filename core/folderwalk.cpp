@@ -40,7 +40,7 @@ void FolderWalk::walkOpen(int folder, const QString &path)
 
 void FolderWalk::walkFolder(const Folder &folder)
 {
-    std::optional<FolderPath::Scope> onTheWay;
+    std::optional<FolderPath::Scope> inside; // on the way while its entries are walked
     if (policy.guardLoops || !policy.skipped.isEmpty()) {
         struct stat self;
         if (::fstat(folder.descriptor, &self) != 0) {
@@ -53,7 +53,7 @@ void FolderWalk::walkFolder(const Folder &folder)
             visitor.refused(folder, Refusal::Skipped, 0);
             return;
         }
-        if (policy.guardLoops && !onTheWay.emplace(way, id)) {
+        if (policy.guardLoops && !inside.emplace(way, id)) {
             visitor.refused(folder, Refusal::OnTheWay, 0);
             return;
         }
