@@ -1,5 +1,6 @@
 #pragma once
 
+#include "copyflusher.h"
 #include "folderpath.h"
 #include "pausegate.h"
 #include "workerthread.h"
@@ -17,7 +18,7 @@ class BackupData;
 // Makes one backup: creates the next dated backup folder in the target
 // folder and copies every source into it, telling its page how far it got.
 // Per-item failures go into the data's copy-error table.
-class FileCopyThread : public WorkerThread
+class FileCopyThread : public WorkerThread, private CopyFlusher::Reports
 {
     Q_OBJECT
 
@@ -61,7 +62,6 @@ private:
         struct stat status {};
         int error = 0;
     };
-    enum class DataCopy { Done, Stopped, Shorter, ReadFailed, WriteFailed };
 
     void copyFolder(int source, const QString &sourcePath, const Place &to);
     void copyEntry(const Place &from, const Look &entry, const Place &to, bool forks);
@@ -70,28 +70,24 @@ private:
     void copySpecial(const Place &from, const struct stat &status, const Place &to);
     void copyFileAt(const Place &from, const struct stat &status, bool followLink, const Place &to,
                     bool mayHaveFork);
-    DataCopy copyData(int input, int output, quint64 size, const QString &fileName, int *errnum);
     static Look look(int folder, const QByteArray &name);
     Platform::Handle createTemporary(int folder, const QByteArray &name, QByteArray *temporary);
-    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown);
+    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) override;
     bool isFenced(const Platform::FolderId &folder) const;
 
     void finishRun();
     void postStart(const QString &from);
-    void postProgress(quint64 done, const QString &fileName);
-    void progress(quint64 doneInFile, const QString &fileName);
+    void postProgress(quint64 done, const QString &fileName) override;
     void releaseFiles();
-    void recordError(const QString &key, const QString &message);
+    void recordError(const QString &key, const QString &message) override;
 
-    quint64 bytesCopied = 0;
-    quint64 bytesTotal = 0;
+    quint64 bytesTotal = 0; // the flusher counts the bytes copied
     QString destFolderName;
     std::unique_ptr<QFile> sourceFile; // the fork copy's files
     std::unique_ptr<QFile> destFile;
     PauseGate pauseMutex;
     QMutex errorLock; // the walk and the flusher both add to the copy-error table
-    class Flusher; // flushes the copies and posts the events, in walk order
-    std::unique_ptr<Flusher> flusher;
+    CopyFlusher flusher; // flushes the copies and posts the events, in walk order
     FolderPath folderWay; // the source folders the walk is inside
     QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
     QList<Platform::FolderId> enclosing; // the folders that hold the source being copied
