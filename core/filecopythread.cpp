@@ -1,7 +1,9 @@
 #include "filecopythread.h"
 
 #include "backupdata.h"
+#include "copyerrors.h"
 #include "events.h"
+#include "filedata.h"
 #include "filehelpers.h"
 #include "folderwalk.h"
 #include "platform/finderinfo.h"
@@ -13,10 +15,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,155 +22,14 @@
 
 namespace {
 
-constexpr qint64 blockSize = 8192;
-constexpr quint64 blocksPerEvent = 64;
-// Every this many blocks the copy asks for reading ahead and for writing
-// back, so that the disk works while the blocks go through the buffer and
-// the flush at the end of a large file finds most of it written.
-constexpr quint64 blocksPerStep = 1024;
-constexpr off_t stepBytes = off_t(blocksPerStep) * blockSize;
-constexpr off_t readAheadBytes = 16 * stepBytes;
-
 QByteArray nativePath(const QString &path)
 {
     return QFile::encodeName(path);
 }
 
-// Opens file unbuffered (the copy reads and writes its descriptor itself);
-// false with errno telling why.
-bool openOn(QFile &file, QIODevice::OpenMode mode)
-{
-    errno = 0;
-    if (file.open(mode | QIODevice::Unbuffered))
-        return true;
-    if (errno == 0)
-        errno = EIO;
-    return false;
-}
-
-ssize_t readSome(int descriptor, char *buffer, size_t size)
-{
-    ssize_t got;
-    do
-        got = ::read(descriptor, buffer, size);
-    while (got < 0 && errno == EINTR);
-    return got;
-}
-
-ssize_t readAt(int descriptor, char *buffer, size_t size, quint64 offset)
-{
-    ssize_t got;
-    do
-        got = ::pread(descriptor, buffer, size, off_t(offset));
-    while (got < 0 && errno == EINTR);
-    return got;
-}
-
-// Writes all of buffer; false with errno set when the file takes no more.
-// At a given offset when offset is not negative.
-bool writeAll(int descriptor, const char *buffer, size_t size, qint64 offset = -1)
-{
-    while (size > 0) {
-        const ssize_t written = offset < 0 ? ::write(descriptor, buffer, size)
-                                           : ::pwrite(descriptor, buffer, size, off_t(offset));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        buffer += written;
-        size -= size_t(written);
-        if (offset >= 0)
-            offset += written;
-    }
-    return true;
-}
-
-bool syncFile(int descriptor)
-{
-    int result;
-    do
-        result = ::fsync(descriptor);
-    while (result < 0 && errno == EINTR);
-    return result == 0;
-}
-
-// Copies one open file's bytes into another through one block-sized buffer.
-bool copyStream(int from, int to)
-{
-    char buffer[blockSize];
-    for (;;) {
-        const ssize_t got = readSome(from, buffer, sizeof buffer);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        if (!writeAll(to, buffer, size_t(got)))
-            return false;
-    }
-}
-
-// Asks the system to start reading a file that the copy will reach soon, so
-// that its data comes in while the current file is flushed.
-void readSoon(int folder, const char *name, const struct stat &status)
-{
-    if (!S_ISREG(status.st_mode))
-        return;
-    const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(qstrlen(name)));
-    const Platform::Handle file = Platform::openForReading(folder, bytes, false);
-    if (file)
-        ::posix_fadvise(file.get(), 0, readAheadBytes, POSIX_FADV_WILLNEED);
-}
-
-// The next stretch of data at or after offset, up to size: [start, *end).
-// Where the file system cannot tell holes from data, all of it is data.
-quint64 nextData(int descriptor, quint64 offset, quint64 size, quint64 *end)
-{
-    *end = size;
-    const off_t data = ::lseek(descriptor, off_t(offset), SEEK_DATA);
-    if (data < 0)
-        return errno == ENXIO ? size : offset; // ENXIO: only a hole is left
-    if (quint64(data) >= size)
-        return size;
-    const off_t hole = ::lseek(descriptor, data, SEEK_HOLE);
-    if (hole > data && quint64(hole) < size)
-        *end = quint64(hole);
-    return quint64(data);
-}
-
-bool sameContentsAsOpened(int descriptor, const struct stat &opened)
-{
-    struct stat now;
-    return ::fstat(descriptor, &now) == 0 && now.st_size == opened.st_size
-        && now.st_ctim.tv_sec == opened.st_ctim.tv_sec
-        && now.st_ctim.tv_nsec == opened.st_ctim.tv_nsec;
-}
-
-
 QString lastComponent(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// A backup restores what was there: the copy gets the source's permission
-// bits and times, once nothing more is written to it.
-void keepModeAndTimes(int descriptor, const struct stat &source)
-{
-    ::fchmod(descriptor, source.st_mode & 07777);
-    const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    ::futimens(descriptor, times);
-}
-
-void keepModeAndTimes(const QString &to, const struct stat &source)
-{
-    const QByteArray path = nativePath(to);
-    ::chmod(path.constData(), source.st_mode & 07777);
-    const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    ::utimensat(AT_FDCWD, path.constData(), times, 0);
 }
 
 // Where a path ends in its folder: that folder opened, and the last name.
@@ -190,48 +47,6 @@ Split splitPath(const QString &path)
         return {Platform::openFolder(AT_FDCWD, QByteArray("."), true), native};
     return {Platform::openFolder(AT_FDCWD, slash == 0 ? QByteArray("/") : native.left(slash), true),
             native.mid(slash + 1)};
-}
-
-// Each takes the errno value as its argument: QObject::tr() may change errno
-// before a systemErrorText(errno) further along the same expression runs.
-QString readingError(int errnum)
-{
-    return QObject::tr("Could not open file for reading: %1").arg(systemErrorText(errnum));
-}
-
-QString writingError(int errnum)
-{
-    return QObject::tr("Could not open file for writing: %1").arg(systemErrorText(errnum));
-}
-
-QString readError(int errnum)
-{
-    return QObject::tr("Could not read file: %1").arg(systemErrorText(errnum));
-}
-
-QString writeError(int errnum)
-{
-    return QObject::tr("Could not write file: %1").arg(systemErrorText(errnum));
-}
-
-QString removalError(int errnum)
-{
-    return QObject::tr("Could not remove file: %1").arg(systemErrorText(errnum));
-}
-
-QString folderReadingError(int errnum)
-{
-    return QObject::tr("Could not open folder for reading: %1").arg(systemErrorText(errnum));
-}
-
-QString folderCreationError(int errnum)
-{
-    return QObject::tr("Could not create folder: %1").arg(systemErrorText(errnum));
-}
-
-QString loopError()
-{
-    return QObject::tr("Could not copy folder: %1").arg(QObject::tr("It would copy a folder into itself"));
 }
 
 // The path shown for another entry in the folder of the path shown.
@@ -260,194 +75,10 @@ QList<Platform::FolderId> foldersAbove(int folder)
     return above;
 }
 
-QString changedError()
-{
-    return QObject::tr("Could not read file: %1").arg(QObject::tr("The file changed while it was copied"));
-}
-
 } // namespace
 
-// Flushes the copied files one after another on a thread of its own, while
-// the walk goes on writing the next ones, and posts the walk's progress
-// events. Everything it is handed is done in the order it was handed over:
-// a file takes its name and counts as copied once its flush succeeded, a
-// folder is flushed
-// after every entry copied into it, and an event tells the bytes counted
-// by then, exactly as if the walk had flushed each file itself before going
-// on. Several files' flushes then often end in one commit of a journaled
-// file system: the first flush commits what the walk wrote meanwhile.
-//
-// Before start() and after finish(), each step is done at once, on the
-// caller's thread.
-class FileCopyThread::Flusher
-{
-public:
-    explicit Flusher(FileCopyThread &copy) : copy(copy) {}
-    ~Flusher() { finish(); }
-    Flusher(const Flusher &) = delete;
-    Flusher &operator=(const Flusher &) = delete;
-
-    void start()
-    {
-        finish();
-        closing = false;
-        thread = std::thread([this] { work(); });
-    }
-
-    // Does everything handed over and ends the thread.
-    void finish()
-    {
-        if (!thread.joinable())
-            return;
-        {
-            const std::lock_guard<std::mutex> locked(lock);
-            closing = true;
-        }
-        changed.notify_all();
-        thread.join();
-    }
-
-    // Returns once everything handed over so far is done.
-    void drain()
-    {
-        std::unique_lock<std::mutex> locked(lock);
-        changed.wait(locked, [this] { return steps.empty() && !busy; });
-    }
-
-    // A file written under a temporary name, still open: flushed, given its
-    // name and counted (size bytes); or removed with an error entry under
-    // key when the flush or the rename fails. After a stop it is removed
-    // without a flush: nothing counted it yet, and the run ends.
-    void file(Platform::Handle output, const Place &to, const QByteArray &temporary,
-              const QString &key, quint64 size)
-    {
-        Q_ASSERT(to.holder);
-        Step step{Step::File, std::move(output), to.holder, temporary, to.name, key, to.path, size};
-        // A bound on the files waiting, and so on open descriptors.
-        constexpr int mostWaiting = 64;
-        std::unique_lock<std::mutex> locked(lock);
-        changed.wait(locked, [this] { return !thread.joinable() || waitingFiles < mostWaiting; });
-        ++waitingFiles;
-        hand(std::move(step), locked);
-    }
-
-    // A folder whose entries are all handed over; a failed flush is an
-    // entry under key.
-    void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key)
-    {
-        std::unique_lock<std::mutex> locked(lock);
-        hand({Step::Folder, {}, std::move(folder), {}, {}, key, {}, 0}, locked);
-    }
-
-    // A progress event: the bytes counted by then, plus doneInFile.
-    void progress(quint64 doneInFile, const QString &fileName)
-    {
-        std::unique_lock<std::mutex> locked(lock);
-        hand({Step::Progress, {}, {}, {}, {}, fileName, {}, doneInFile}, locked);
-    }
-
-private:
-    struct Step
-    {
-        enum Kind { File, Folder, Progress } kind;
-        Platform::Handle output;
-        std::shared_ptr<const Platform::Handle> folder;
-        QByteArray temporary; // File: the name it is written under
-        QByteArray name; // File: the name it gets once flushed
-        QString text; // File, Folder: the error key; Progress: the file name shown
-        QString shown; // File: the path of its name in the backup, as shown
-        quint64 bytes;
-    };
-
-    void hand(Step &&step, std::unique_lock<std::mutex> &locked)
-    {
-        if (!thread.joinable()) {
-            const bool wasFile = step.kind == Step::File;
-            locked.unlock();
-            perform(step);
-            locked.lock();
-            if (wasFile)
-                --waitingFiles;
-            return;
-        }
-        steps.push_back(std::move(step));
-        locked.unlock();
-        changed.notify_all();
-    }
-
-    void work()
-    {
-        std::unique_lock<std::mutex> locked(lock);
-        for (;;) {
-            changed.wait(locked, [this] { return !steps.empty() || closing; });
-            if (steps.empty())
-                return;
-            Step step = std::move(steps.front());
-            steps.pop_front();
-            busy = true;
-            locked.unlock();
-            const bool wasFile = step.kind == Step::File;
-            perform(step);
-            step = {}; // its folder and file closed before anyone hears it is done
-            locked.lock();
-            busy = false;
-            if (wasFile)
-                --waitingFiles;
-            changed.notify_all();
-        }
-    }
-
-    void perform(Step &step)
-    {
-        switch (step.kind) {
-        case Step::File:
-            if (copy.stopRequested) {
-                step.output.reset();
-                copy.removeLeftover(step.folder->get(), step.temporary, step.shown);
-                return;
-            }
-            if (!syncFile(step.output.get())) {
-                const int errnum = errno;
-                step.output.reset();
-                copy.removeLeftover(step.folder->get(), step.temporary, step.shown);
-                copy.recordError(step.text, writeError(errnum));
-                return;
-            }
-            step.output.reset();
-            // Never over anything: a clash in the new backup is an error.
-            if (!Platform::renameNew(step.folder->get(), step.temporary, step.name)) {
-                const int errnum = errno;
-                copy.removeLeftover(step.folder->get(), step.temporary, step.shown);
-                copy.recordError(step.text, writingError(errnum));
-                return;
-            }
-            copy.bytesCopied += step.bytes;
-            return;
-        case Step::Folder:
-            // After a stop the folder goes with the whole backup.
-            if (!copy.stopRequested && !Platform::syncFolder(step.folder->get())) {
-                const int errnum = errno;
-                copy.recordError(step.text, writeError(errnum));
-            }
-            return;
-        case Step::Progress:
-            copy.postProgress(copy.bytesCopied + step.bytes, step.text);
-            return;
-        }
-    }
-
-    FileCopyThread &copy;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<Step> steps;
-    int waitingFiles = 0;
-    bool busy = false;
-    bool closing = false;
-    std::thread thread;
-};
-
 FileCopyThread::FileCopyThread(BackupData &data)
-    : WorkerThread(data), flusher(std::make_unique<Flusher>(*this))
+    : WorkerThread(data), flusher(*this, stopRequested)
 {
 }
 
@@ -462,7 +93,6 @@ void FileCopyThread::startFor(QObject *newReceiver)
 {
     wait();
     receiver = newReceiver;
-    bytesCopied = 0;
     bytesTotal = data.neededSpace();
     destFolderName = QString();
     data.copyErrors().clear();
@@ -503,12 +133,6 @@ void FileCopyThread::postProgress(quint64 done, const QString &fileName)
 {
     postWorkerEvent(receiver.load(),
                     new BackupThreadCopyAdvanceEvent(progressPercent(done, bytesTotal), fileName));
-}
-
-// Through the flusher, so that the event tells what was counted by then.
-void FileCopyThread::progress(quint64 doneInFile, const QString &fileName)
-{
-    flusher->progress(doneInFile, fileName);
 }
 
 void FileCopyThread::finishRun()
@@ -556,7 +180,7 @@ void FileCopyThread::run()
         runMark += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
     temporaries = 0;
 
-    flusher->start();
+    flusher.start();
     const QMap<QString, SourceSize> sources = data.sources();
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();
@@ -571,7 +195,7 @@ void FileCopyThread::run()
     // Whatever was handed over is done. After a stop the files not counted
     // yet are removed rather than flushed, so that a stop ends the run
     // within about one flush instead of one per file written ahead.
-    flusher->finish();
+    flusher.finish();
     if (!stopRequested) {
         if (!Platform::syncFolder(backup.get()))
             recordError(backupFolder, writeError(errno));
@@ -680,7 +304,7 @@ private:
         // Once, after the last entry: names of files counted as copied
         // survive a power cut on every file system.
         if (listed && !copy.stopRequested)
-            copy.flusher->folder(dest.folder, source.path);
+            copy.flusher.folder(dest.folder, source.path);
     }
 
     void refused(const FolderWalk::Folder &source, FolderWalk::Refusal why, int errnum) override
@@ -793,7 +417,7 @@ void FileCopyThread::copySpecial(const Place &from, const struct stat &status, c
 void FileCopyThread::postStart(const QString &from)
 {
     if (bytesTotal != 0)
-        progress(0, lastComponent(from));
+        flusher.progress(0, lastComponent(from));
 }
 
 // A copy is written under a hidden name of its own beside its final name,
@@ -867,7 +491,11 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         removeLeftover(to.folder, temporary, to.path);
     };
     int errnum = 0;
-    switch (copyData(input.get(), output.get(), quint64(opened.st_size), lastComponent(from.path), &errnum)) {
+    const QString fileName = lastComponent(from.path);
+    const auto progressInFile = [&](quint64 doneInFile) { flusher.progress(doneInFile, fileName); };
+    const DataProgress progressOrNone = bytesTotal != 0 ? DataProgress(progressInFile) : DataProgress();
+    switch (copyData(input.get(), output.get(), quint64(opened.st_size), pauseMutex, stopRequested,
+                     progressOrNone, &errnum)) {
     case DataCopy::Done:
         break;
     case DataCopy::Stopped:
@@ -900,13 +528,15 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         // Written back from now on, so that a flush of an earlier file that
         // commits the journal takes this one's blocks along.
         ::sync_file_range(output.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-        flusher->file(std::move(output), to, temporary, from.path, quint64(opened.st_size));
+        flusher.file({std::move(output), to.holder, temporary, to.name, to.path}, from.path,
+                     quint64(opened.st_size));
         return;
     }
 
-    // The fork and the catalog information follow the data, here: the files
-    // before are done first, so that the count is the walk's own again.
-    flusher->drain();
+    // The fork and the catalog information follow the data, here, once the
+    // files before are done: as with every file, none is named before the
+    // ones handed over ahead of it.
+    flusher.drain();
     if (!syncFile(output.get())) {
         discard(writeError(errno));
         return;
@@ -917,7 +547,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         discard(writingError(errno));
         return;
     }
-    bytesCopied += quint64(opened.st_size);
+    flusher.counted(quint64(opened.st_size));
 
     const quint64 fork = Platform::resourceForkSize(from.path);
     sourceFile = std::make_unique<QFile>(from.path);
@@ -930,95 +560,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     if (!copied)
         recordError(from.path, QObject::tr("Error copying file resources. You may have to "
                                            "reformat your destination volume to HFS+."));
-    bytesCopied += fork;
+    flusher.counted(fork);
     releaseFiles();
     keepModeAndTimes(to.path, opened);
-}
-
-FileCopyThread::DataCopy FileCopyThread::copyData(int input, int output, quint64 size,
-                                                  const QString &fileName, int *errnum)
-{
-    ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
-    ::posix_fadvise(input, 0, readAheadBytes, POSIX_FADV_WILLNEED);
-    // Up to the size the file had when opened: one that grows meanwhile
-    // cannot keep the copy going. Holes are passed over and stay holes;
-    // they count as the blocks they span.
-    quint64 offset = 0;
-    quint64 blocks = 0;
-    quint64 dataBlocks = 0;
-    char buffer[blockSize];
-    while (offset < size) {
-        quint64 dataEnd;
-        const quint64 data = nextData(input, offset, size, &dataEnd);
-        if (data > offset) {
-            const quint64 before = blocks;
-            offset = data;
-            blocks = (offset + blockSize - 1) / blockSize;
-            if (blocks / blocksPerEvent > before / blocksPerEvent && bytesTotal != 0)
-                progress(blocks * quint64(blockSize), fileName);
-        }
-        while (offset < dataEnd) {
-            PauseGate::Step step(pauseMutex);
-            if (stopRequested)
-                return DataCopy::Stopped;
-            const ssize_t got = readAt(input, buffer, size_t(qMin<quint64>(blockSize, dataEnd - offset)), offset);
-            if (got < 0) {
-                *errnum = errno;
-                return DataCopy::ReadFailed;
-            }
-            if (got == 0)
-                return DataCopy::Shorter;
-            if (!writeAll(output, buffer, size_t(got), qint64(offset))) {
-                *errnum = errno;
-                return DataCopy::WriteFailed;
-            }
-            step.leave();
-            offset += quint64(got);
-            ++blocks;
-            if (++dataBlocks % blocksPerStep == 0) {
-                ::posix_fadvise(input, off_t(offset) + readAheadBytes - stepBytes, stepBytes,
-                                POSIX_FADV_WILLNEED);
-                ::sync_file_range(output, off_t(offset) - stepBytes, stepBytes, SYNC_FILE_RANGE_WRITE);
-            }
-            if (blocks % blocksPerEvent == 0 && bytesTotal != 0)
-                progress(blocks * quint64(blockSize), fileName);
-        }
-    }
-    return DataCopy::Done;
-}
-
-bool hasResourceFork(const QString &path)
-{
-    struct stat status;
-    if (::stat(nativePath(path).constData(), &status) != 0 || S_ISDIR(status.st_mode))
-        return false;
-    return Platform::resourceForkSize(path) != 0;
-}
-
-bool copyResourceFork(QFile *source, QFile *dest)
-{
-    const QString sourcePath = source->fileName();
-    const QString destPath = dest->fileName();
-    source->close();
-    dest->close();
-    source->setFileName(Platform::resourceForkPath(sourcePath));
-    dest->setFileName(Platform::resourceForkPath(destPath));
-
-    if (!openOn(*source, QIODevice::ReadOnly)
-        || !openOn(*dest, QIODevice::WriteOnly | QIODevice::Truncate))
-        return false; // copyFile closes whatever is open
-    if (!copyStream(source->handle(), dest->handle()) || !syncFile(dest->handle()))
-        return false;
-    source->close();
-    dest->close();
-
-    // The catalog information: Finder information and permission bits.
-    QByteArray finderInfo;
-    if (Platform::readFinderInfo(sourcePath, &finderInfo)
-        && !Platform::writeFinderInfo(destPath, finderInfo))
-        return false;
-    struct stat status;
-    if (::stat(nativePath(sourcePath).constData(), &status) != 0)
-        return false;
-    return ::chmod(nativePath(destPath).constData(), status.st_mode & 07777) == 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "copyflusher.h"
 #include "platform/handles.h"
+#include "resourceforkcopy.h"
 #include "pausegate.h"
 #include "workerthread.h"
 
@@ -17,7 +19,7 @@ class BackupData;
 // Makes one backup: creates the next dated backup folder in the target
 // folder and copies every source into it, telling its page how far it got.
 // Per-item failures go into the data's copy-error table.
-class FileCopyThread : public WorkerThread
+class FileCopyThread : public WorkerThread, private CopyFlusher::Reports
 {
     Q_OBJECT
 
@@ -56,43 +58,30 @@ private:
         QString path;
         std::shared_ptr<const Platform::Handle> holder = {};
     };
-    enum class DataCopy { Done, Stopped, Shorter, ReadFailed, WriteFailed };
     class SourceWalk;
 
     void copyLink(const Place &from, const Place &to);
     void copySpecial(const Place &from, const struct stat &status, const Place &to);
     void copyFileAt(const Place &from, const struct stat &status, bool followLink, const Place &to,
                     bool mayHaveFork);
-    DataCopy copyData(int input, int output, quint64 size, const QString &fileName, int *errnum);
     Platform::Handle createTemporary(int folder, const QByteArray &name, QByteArray *temporary);
-    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown);
+    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) override;
 
     void finishRun();
     void postStart(const QString &from);
-    void postProgress(quint64 done, const QString &fileName);
-    void progress(quint64 doneInFile, const QString &fileName);
+    void postProgress(quint64 done, const QString &fileName) override;
     void releaseFiles();
-    void recordError(const QString &key, const QString &message);
+    void recordError(const QString &key, const QString &message) override;
 
-    quint64 bytesCopied = 0;
-    quint64 bytesTotal = 0;
+    quint64 bytesTotal = 0; // the flusher counts the bytes copied
     QString destFolderName;
     std::unique_ptr<QFile> sourceFile; // the fork copy's files
     std::unique_ptr<QFile> destFile;
     PauseGate pauseMutex;
     QMutex errorLock; // the walk and the flusher both add to the copy-error table
-    class Flusher; // flushes the copies and posts the events, in walk order
-    std::unique_ptr<Flusher> flusher;
+    CopyFlusher flusher; // flushes the copies and posts the events, in walk order
     QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
     QList<Platform::FolderId> enclosing; // the folders that hold the source being copied
     QByteArray runMark; // in every temporary name of this run
     quint64 temporaries = 0;
 };
-
-// True when path names a file (not a folder) whose resource fork is not empty.
-bool hasResourceFork(const QString &path);
-
-// Copies the resource fork and the catalog information (permissions, Finder
-// information) of source's file to dest's file. Works on the two files that
-// copyFile opened and leaves them named after their fork paths.
-bool copyResourceFork(QFile *source, QFile *dest);
