@@ -94,33 +94,33 @@ enum Flag {
     SkipFirst = 64, // the first folder is skipped
 };
 
-// Tree specs: "name/" a folder, "name@to" a link holding to, "name" a
+// A tree is given as entry shapes: "name/" a folder, "name@to" a link holding to, "name" a
 // file, "name%" an unreadable folder, "name!" a tmpfs mounted on a new
 // folder, "name=from" a bind mount of the folder from.
-void makeTree(const QString &root, const QStringList &specs, std::vector<std::unique_ptr<TestMount>> *mounts)
+void makeTree(const QString &root, const QStringList &shapes, std::vector<std::unique_ptr<TestMount>> *mounts)
 {
-    for (const QString &spec : specs) {
-        const QByteArray path = QFile::encodeName(root + QLatin1Char('/') + spec.section(QLatin1Char('@'), 0, 0)
+    for (const QString &shape : shapes) {
+        const QByteArray path = QFile::encodeName(root + QLatin1Char('/') + shape.section(QLatin1Char('@'), 0, 0)
                                                           .section(QLatin1Char('='), 0, 0));
-        if (spec.contains(QLatin1Char('@'))) {
-            QVERIFY(::symlink(QFile::encodeName(spec.section(QLatin1Char('@'), 1)).constData(),
+        if (shape.contains(QLatin1Char('@'))) {
+            QVERIFY(::symlink(QFile::encodeName(shape.section(QLatin1Char('@'), 1)).constData(),
                               path.constData()) == 0);
-        } else if (spec.contains(QLatin1Char('='))) {
+        } else if (shape.contains(QLatin1Char('='))) {
             QVERIFY(::mkdir(path.constData(), 0755) == 0);
-            mounts->push_back(std::make_unique<TestMount>(root + QLatin1Char('/') + spec.section(QLatin1Char('='), 1),
+            mounts->push_back(std::make_unique<TestMount>(root + QLatin1Char('/') + shape.section(QLatin1Char('='), 1),
                                                           QFile::decodeName(path)));
             QVERIFY2(mounts->back()->failure.isEmpty(), qPrintable(mounts->back()->failure));
-        } else if (spec.endsWith(QLatin1Char('/')) || spec.endsWith(QLatin1Char('%'))
-                   || spec.endsWith(QLatin1Char('!'))) {
+        } else if (shape.endsWith(QLatin1Char('/')) || shape.endsWith(QLatin1Char('%'))
+                   || shape.endsWith(QLatin1Char('!'))) {
             const QByteArray folder = path.chopped(1);
             QVERIFY(::mkdir(folder.constData(), 0755) == 0);
-            if (spec.endsWith(QLatin1Char('!'))) {
+            if (shape.endsWith(QLatin1Char('!'))) {
                 mounts->push_back(std::make_unique<TestMount>(QString(), QFile::decodeName(folder)));
                 QVERIFY2(mounts->back()->failure.isEmpty(), qPrintable(mounts->back()->failure));
                 QFile inside(QFile::decodeName(folder) + QStringLiteral("/inside"));
                 QVERIFY(inside.open(QIODevice::WriteOnly));
             }
-            if (spec.endsWith(QLatin1Char('%')))
+            if (shape.endsWith(QLatin1Char('%')))
                 QVERIFY(::chmod(folder.constData(), 0300) == 0);
         } else {
             QFile file(QFile::decodeName(path));
@@ -206,8 +206,8 @@ private slots:
         QFETCH(int, stopAfter);
         QFETCH(QStringList, log);
         QString why;
-        const bool mounts = std::any_of(tree.cbegin(), tree.cend(), [](const QString &spec) {
-            return spec.endsWith(QLatin1Char('!')) || spec.contains(QLatin1Char('='));
+        const bool mounts = std::any_of(tree.cbegin(), tree.cend(), [](const QString &shape) {
+            return shape.endsWith(QLatin1Char('!')) || shape.contains(QLatin1Char('='));
         });
         if (mounts && !TestMount::possible(&why))
             QSKIP(qPrintable(why));
