@@ -94,10 +94,11 @@ enum Flag {
     SkipFirst = 64, // the first folder is skipped
 };
 
-// A tree is given as entry shapes: "name/" a folder, "name@to" a link holding to, "name" a
-// file, "name%" an unreadable folder, "name!" a tmpfs mounted on a new
-// folder, "name=from" a bind mount of the folder from.
-void makeTree(const QString &root, const QStringList &shapes, std::vector<std::unique_ptr<TestMount>> *mounts)
+// A tree is given as entry shapes: "name/" a folder, "name@to" a link
+// holding to, "name" a file, "name%" an unreadable folder, "name!" a tmpfs
+// mounted on a new folder, "name=from" a bind mount of the folder from.
+void makeTree(const QString &root, const QStringList &shapes,
+              std::vector<std::unique_ptr<TestMount>> *mounts)
 {
     for (const QString &shape : shapes) {
         const QByteArray path = QFile::encodeName(root + QLatin1Char('/') + shape.section(QLatin1Char('@'), 0, 0)
