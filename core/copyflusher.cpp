@@ -44,14 +44,7 @@ void CopyFlusher::drain()
 void CopyFlusher::file(File written, const QString &key, quint64 size)
 {
     Q_ASSERT(written.folder);
-    Step step{Step::File,
-              std::move(written.output),
-              std::move(written.folder),
-              std::move(written.temporary),
-              std::move(written.name),
-              key,
-              std::move(written.shown),
-              size};
+    Step step{Step::File, std::move(written), key, size};
     // A bound on the files waiting, and so on open descriptors.
     constexpr int mostWaiting = 64;
     std::unique_lock<std::mutex> locked(lock);
@@ -63,19 +56,19 @@ void CopyFlusher::file(File written, const QString &key, quint64 size)
 void CopyFlusher::folder(std::shared_ptr<const Platform::Handle> folder, const QString &key)
 {
     std::unique_lock<std::mutex> locked(lock);
-    hand({Step::Folder, {}, std::move(folder), {}, {}, key, {}, 0}, locked);
+    hand({Step::Folder, {{}, std::move(folder), {}, {}, {}}, key, 0}, locked);
 }
 
 void CopyFlusher::counted(quint64 bytes)
 {
     std::unique_lock<std::mutex> locked(lock);
-    hand({Step::Counted, {}, {}, {}, {}, {}, {}, bytes}, locked);
+    hand({Step::Counted, {}, {}, bytes}, locked);
 }
 
 void CopyFlusher::progress(quint64 doneInFile, const QString &fileName)
 {
     std::unique_lock<std::mutex> locked(lock);
-    hand({Step::Progress, {}, {}, {}, {}, fileName, {}, doneInFile}, locked);
+    hand({Step::Progress, {}, fileName, doneInFile}, locked);
 }
 
 void CopyFlusher::hand(Step &&step, std::unique_lock<std::mutex> &locked)
@@ -119,32 +112,34 @@ void CopyFlusher::work()
 void CopyFlusher::perform(Step &step)
 {
     switch (step.kind) {
-    case Step::File:
+    case Step::File: {
+        File &file = step.file;
         if (stop) {
-            step.output.reset();
-            reports.removeLeftover(step.folder->get(), step.temporary, step.shown);
+            file.output.reset();
+            reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
             return;
         }
-        if (!syncFile(step.output.get())) {
+        if (!syncFile(file.output.get())) {
             const int errnum = errno;
-            step.output.reset();
-            reports.removeLeftover(step.folder->get(), step.temporary, step.shown);
+            file.output.reset();
+            reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
             reports.recordError(step.text, writeError(errnum));
             return;
         }
-        step.output.reset();
+        file.output.reset();
         // Never over anything: a clash in the new backup is an error.
-        if (!Platform::renameNew(step.folder->get(), step.temporary, step.name)) {
+        if (!Platform::renameNew(file.folder->get(), file.temporary, file.name)) {
             const int errnum = errno;
-            reports.removeLeftover(step.folder->get(), step.temporary, step.shown);
+            reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
             reports.recordError(step.text, writingError(errnum));
             return;
         }
         copied += step.bytes;
         return;
+    }
     case Step::Folder:
         // After a stop the folder goes with the whole backup.
-        if (!stop && !Platform::syncFolder(step.folder->get())) {
+        if (!stop && !Platform::syncFolder(step.file.folder->get())) {
             const int errnum = errno;
             reports.recordError(step.text, writeError(errnum));
         }

@@ -88,12 +88,8 @@ private:
     struct Step
     {
         enum Kind { File, Folder, Counted, Progress } kind;
-        Platform::Handle output;
-        std::shared_ptr<const Platform::Handle> folder;
-        QByteArray temporary; // File: the name it is written under
-        QByteArray name; // File: the name it gets once flushed
+        CopyFlusher::File file; // File: the copy; Folder: only its folder
         QString text; // File, Folder: the error key; Progress: the file name shown
-        QString shown; // File: the path of its name in the backup, as shown
         quint64 bytes;
     };
 

@@ -492,10 +492,11 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     };
     int errnum = 0;
     const QString fileName = lastComponent(from.path);
-    const auto progressInFile = [&](quint64 doneInFile) { flusher.progress(doneInFile, fileName); };
-    const DataProgress progressOrNone = bytesTotal != 0 ? DataProgress(progressInFile) : DataProgress();
+    std::function<void(quint64)> progressInFile;
+    if (bytesTotal != 0)
+        progressInFile = [&](quint64 doneInFile) { flusher.progress(doneInFile, fileName); };
     switch (copyData(input.get(), output.get(), quint64(opened.st_size), pauseMutex, stopRequested,
-                     progressOrNone, &errnum)) {
+                     progressInFile, &errnum)) {
     case DataCopy::Done:
         break;
     case DataCopy::Stopped:

@@ -133,7 +133,8 @@ void keepModeAndTimes(const QString &to, const struct stat &source)
 }
 
 DataCopy copyData(int input, int output, quint64 size, PauseGate &gate,
-                  const std::atomic<bool> &stop, DataProgress progress, int *errnum)
+                  const std::atomic<bool> &stop, const std::function<void(quint64)> &progress,
+                  int *errnum)
 {
     ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
     ::posix_fadvise(input, 0, readAheadBytes, POSIX_FADV_WILLNEED);

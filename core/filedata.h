@@ -6,8 +6,7 @@
 #include <QString>
 
 #include <atomic>
-#include <memory>
-#include <type_traits>
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -42,32 +41,12 @@ bool sameContentsAsOpened(int descriptor, const struct stat &opened);
 void keepModeAndTimes(int descriptor, const struct stat &source);
 void keepModeAndTimes(const QString &to, const struct stat &source);
 
-// Tells the data copy's caller how far it got, as bytes done in the file;
-// refers to a callable that must outlive it. An empty one tells nobody.
-class DataProgress
-{
-public:
-    DataProgress() = default;
-    template <typename Callable,
-              typename = std::enable_if_t<!std::is_same_v<std::decay_t<Callable>, DataProgress>>>
-    DataProgress(Callable &callable)
-        : object(const_cast<void *>(static_cast<const void *>(std::addressof(callable)))),
-          call([](void *target, quint64 doneInFile) { (*static_cast<Callable *>(target))(doneInFile); })
-    {
-    }
-
-    explicit operator bool() const { return call != nullptr; }
-    void operator()(quint64 doneInFile) const { call(object, doneInFile); }
-
-private:
-    void *object = nullptr;
-    void (*call)(void *, quint64) = nullptr;
-};
-
 enum class DataCopy { Done, Stopped, Shorter, ReadFailed, WriteFailed };
 
 // Copies the first size bytes of input to output, each block under gate and
-// not after stop; holes are passed over and stay holes. progress hears of
-// every so many blocks. On ReadFailed and WriteFailed *errnum says why.
+// not after stop; holes are passed over and stay holes. progress, unless
+// empty, hears the bytes done in the file every so many blocks. On
+// ReadFailed and WriteFailed *errnum says why.
 DataCopy copyData(int input, int output, quint64 size, PauseGate &gate,
-                  const std::atomic<bool> &stop, DataProgress progress, int *errnum);
+                  const std::atomic<bool> &stop, const std::function<void(quint64)> &progress,
+                  int *errnum);

@@ -14,14 +14,6 @@ void SplashThread::startFor(QObject *newReceiver)
     start();
 }
 
-bool SplashThread::wait(QDeadlineTimer deadline)
-{
-    const bool ended = QThread::wait(deadline);
-    if (ended)
-        runEnd.observe();
-    return ended;
-}
-
 void SplashThread::run()
 {
     const RunEnd::Scope ending(runEnd);

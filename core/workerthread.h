@@ -9,9 +9,9 @@
 
 class BackupData;
 
-// What the four worker threads share: the data whose tables they read and
-// fill, the receiver of their events, the stop flag, and a wait()
-// after which everything a run wrote is seen.
+// What the worker threads and the settings loader share: the data whose
+// tables they read and fill, the receiver of their events, the stop flag,
+// and a wait() after which everything a run wrote is seen.
 class WorkerThread : public QThread
 {
     Q_OBJECT
