@@ -32,23 +32,6 @@ QString lastComponent(const QString &path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Where a path ends in its folder: that folder opened, and the last name.
-struct Split
-{
-    Platform::Handle folder;
-    QByteArray name;
-};
-
-Split splitPath(const QString &path)
-{
-    const QByteArray native = nativePath(path);
-    const qsizetype slash = native.lastIndexOf('/');
-    if (slash < 0)
-        return {Platform::openFolder(AT_FDCWD, QByteArray("."), true), native};
-    return {Platform::openFolder(AT_FDCWD, slash == 0 ? QByteArray("/") : native.left(slash), true),
-            native.mid(slash + 1)};
-}
-
 // The path shown for another entry in the folder of the path shown.
 QString besides(const QString &shown, const QByteArray &name)
 {
@@ -362,24 +345,25 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
 
 void FileCopyThread::copyFile(const QString &from, const QString &to)
 {
-    const Split source = splitPath(from);
-    Split dest = splitPath(to);
-    const Place fromPlace{source.folder.get(), source.name, from};
+    QByteArray sourceName, destName;
+    const Platform::Handle sourceFolder = Platform::openHolder(nativePath(from), &sourceName);
+    Platform::Handle destHolder = Platform::openHolder(nativePath(to), &destName);
+    const Place fromPlace{sourceFolder.get(), sourceName, from};
     struct stat status;
-    if (!source.folder || !Platform::statAt(fromPlace.folder, fromPlace.name, &status, true)) {
+    if (!sourceFolder || !Platform::statAt(fromPlace.folder, fromPlace.name, &status, true)) {
         const int errnum = errno;
         postStart(from);
         recordError(from, readingError(errnum));
         return;
     }
-    if (!dest.folder) {
+    if (!destHolder) {
         const int errnum = errno;
         postStart(from);
         recordError(from, writingError(errnum));
         return;
     }
-    const auto destFolder = std::make_shared<const Platform::Handle>(std::move(dest.folder));
-    copyFileAt(fromPlace, status, true, {destFolder->get(), dest.name, to, destFolder}, true);
+    const auto destFolder = std::make_shared<const Platform::Handle>(std::move(destHolder));
+    copyFileAt(fromPlace, status, true, {destFolder->get(), destName, to, destFolder}, true);
 }
 
 void FileCopyThread::copyLink(const Place &from, const Place &to)

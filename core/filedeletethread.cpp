@@ -135,12 +135,11 @@ bool FileDeleteThread::removeEntry(int folder, const char *name, const QString &
 
 void FileDeleteThread::deleteDirectory(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath()));
-    const qsizetype slash = native.lastIndexOf('/');
+    QByteArray name;
     const Platform::Handle parent =
-        Platform::openFolder(AT_FDCWD, slash > 0 ? native.left(slash) : QByteArray("/"), true);
+        Platform::openHolder(QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath())), &name);
     if (parent)
-        deleteTree(parent.get(), native.mid(slash + 1), path);
+        deleteTree(parent.get(), name, path);
     else
         data.deleteErrors().append(path);
 }

@@ -124,17 +124,16 @@ quint64 directorySize(const QString &path)
 
 void removeDirectory(const QString &path)
 {
-    const QByteArray native = QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath()));
-    const qsizetype slash = native.lastIndexOf('/');
-    const QByteArray parentPath = slash > 0 ? native.left(slash) : QByteArray("/");
-    const Platform::Handle parent = Platform::openFolder(AT_FDCWD, parentPath, true);
+    QByteArray name;
+    const Platform::Handle parent =
+        Platform::openHolder(QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath())), &name);
     if (!parent)
         return;
     FolderWalk::Policy policy;
     policy.lookAtEntries = true;
     policy.keepToMount = true;
     TreeRemoval removal;
-    FolderWalk(policy, removal).walk(parent.get(), native.mid(slash + 1), path, false);
+    FolderWalk(policy, removal).walk(parent.get(), name, path, false);
 }
 
 bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free)

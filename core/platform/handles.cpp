@@ -92,6 +92,15 @@ Handle openForReading(int parent, const QByteArray &name, bool followLink)
     return openAt(parent, name.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK, followLink);
 }
 
+Handle openHolder(const QByteArray &path, QByteArray *name)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    *name = path.mid(slash + 1);
+    if (slash < 0)
+        return openFolder(AT_FDCWD, ".", true);
+    return openFolder(AT_FDCWD, slash == 0 ? QByteArray("/") : path.left(slash), true);
+}
+
 Handle createFile(int parent, const QByteArray &name)
 {
     int descriptor;

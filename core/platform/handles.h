@@ -70,6 +70,9 @@ bool mountOf(int descriptor, MountId *mount);
 Handle openFolder(int parent, const QByteArray &name, bool followLink);
 Handle openFolder(int parent, const char *name, bool followLink);
 Handle openForReading(int parent, const QByteArray &name, bool followLink);
+// The folder that holds the entry at path, opened with links followed, and
+// the entry's own name in it; a path without "/" lies in the working folder.
+Handle openHolder(const QByteArray &path, QByteArray *name);
 // A new file that nothing was at, for writing.
 Handle createFile(int parent, const QByteArray &name);
 // Gives the entry from inside folder the name to, which nothing may hold
