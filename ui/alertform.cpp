@@ -1,7 +1,6 @@
 #include "alertform.h"
 
 #include "applicationinterface.h"
-#include "backupdata.h"
 
 #include <QDebug>
 

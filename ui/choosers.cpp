@@ -80,15 +80,27 @@ private:
         return {listView(), findChild<QTreeView *>(QStringLiteral("treeView"))};
     }
 
+    // Sets beside the ordered lists: a whole large folder selected at once
+    // must not cost a search of the list per row.
     void followSelection(const QItemSelection &selected, const QItemSelection &deselected)
     {
+        QSet<QString> gone;
         for (const QModelIndex &index : deselected.indexes()) {
             if (index.column() == 0)
-                selectionOrder.removeAll(pathOf(index));
+                gone.insert(pathOf(index));
+        }
+        if (!gone.isEmpty()) {
+            selectionOrder.removeIf([&gone](const QString &path) { return gone.contains(path); });
+            inSelectionOrder.subtract(gone);
         }
         for (const QModelIndex &index : selected.indexes()) {
-            if (index.column() == 0 && !selectionOrder.contains(pathOf(index)))
-                selectionOrder << pathOf(index);
+            if (index.column() != 0)
+                continue;
+            const QString path = pathOf(index);
+            if (!inSelectionOrder.contains(path)) {
+                inSelectionOrder.insert(path);
+                selectionOrder << path;
+            }
         }
         showSelectedNames();
     }
@@ -114,23 +126,32 @@ private:
     {
         const QModelIndex folder = listView()->rootIndex();
         QStringList shown;
+        QSet<QString> isShown;
         for (const QModelIndex &row : listView()->selectionModel()->selectedRows()) {
-            if (row.parent() == folder)
+            if (row.parent() == folder) {
                 shown << pathOf(row);
+                isShown.insert(shown.last());
+            }
         }
         QStringList ordered;
+        QSet<QString> isOrdered;
         for (const QString &path : selectionOrder) {
-            if (shown.contains(path))
+            if (isShown.contains(path)) {
                 ordered << path;
+                isOrdered.insert(path);
+            }
         }
-        for (const QString &path : shown) {
-            if (!ordered.contains(path))
+        for (const QString &path : std::as_const(shown)) {
+            if (!isOrdered.contains(path)) {
                 ordered << path;
+                isOrdered.insert(path);
+            }
         }
         return ordered;
     }
 
-    QStringList selectionOrder;
+    QStringList selectionOrder; // the order the user selected them in
+    QSet<QString> inSelectionOrder;
     QStringList chosen;
 };
 

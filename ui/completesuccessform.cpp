@@ -1,7 +1,6 @@
 #include "completesuccessform.h"
 
 #include "applicationinterface.h"
-#include "backupdata.h"
 
 completeSuccessForm::completeSuccessForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)

@@ -1,7 +1,6 @@
 #include "completewitherrorsform.h"
 
 #include "applicationinterface.h"
-#include "backupdata.h"
 
 completeWithErrorsForm::completeWithErrorsForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)

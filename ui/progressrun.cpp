@@ -15,9 +15,9 @@ void ProgressRun::showProgress(int percent, const QString &fileName, QLabel *fil
     if (over)
         return;
     fileLabel->setText(fileName);
-    // Totals measured before the run may be out of date.
-    if (percent >= 0 && percent <= 100)
-        bar->setValue(percent);
+    // A total measured before the run may be out of date; the bar keeps its
+    // value when given one outside 0 to 100.
+    bar->setValue(percent);
 }
 
 void ProgressRun::runDone()
@@ -41,8 +41,8 @@ void ProgressRun::askForCancel(const QString &text)
 void ProgressRun::handOver(const std::function<void()> &call)
 {
     over = true;
-    // The call disposes of the page and of this object with it; the copy
-    // keeps the closure alive until it returns.
+    // The call replaces the page, which is deleted later with this object;
+    // the copy keeps the closure alive whatever the call does meanwhile.
     const std::function<void()> go = call;
     go();
 }
