@@ -8,6 +8,7 @@
 #include "folderwalk.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
+#include "resourceforkcopy.h"
 #include "workertools.h"
 
 #include <QCoreApplication>

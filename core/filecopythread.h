@@ -2,7 +2,6 @@
 
 #include "copyflusher.h"
 #include "platform/handles.h"
-#include "resourceforkcopy.h"
 #include "pausegate.h"
 #include "workerthread.h"
 
