@@ -19,8 +19,8 @@
 #include <deque>
 #include <functional>
 
-// Waits for condition while the posted events stay queued, so that the page
-// receives none of them before the test goes on.
+// Waits for condition while the posted events stay queued, so that no screen
+// receives them before the test goes on.
 template <class Condition>
 bool waitWithoutEvents(Condition condition)
 {
