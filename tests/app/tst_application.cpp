@@ -457,16 +457,8 @@ void ApplicationTest::cancelledStartEndsWithZero()
 // its sources; returns the backup folder's name.
 QString ApplicationTest::backupByMouse(const QString &namePart)
 {
-    // Numbered per day and name part: one more than today's highest.
-    const QString today = QDate::currentDate().toString(Qt::ISODate) + namePart;
-    const QRegularExpression todays(QRegularExpression::anchoredPattern(
-        QRegularExpression::escape(today) + QLatin1String("(\\d{2})")));
-    int highest = 0;
-    for (const QString &name : QDir(volume.mountPoint).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        const QRegularExpressionMatch match = todays.match(name);
-        if (match.hasMatch())
-            highest = qMax(highest, match.captured(1).toInt());
-    }
+    // The volume starts empty: the day's first backup of the name part.
+    const QString made = QDate::currentDate().toString(Qt::ISODate) + namePart + QStringLiteral("01");
     const auto main = waitForWindow(pageSize);
     if (main.first.isEmpty()) {
         qWarning("the main page did not show");
@@ -474,7 +466,6 @@ QString ApplicationTest::backupByMouse(const QString &namePart)
     }
     clickAt(main.second, 350 + 50, 165 + 12); // OK
 
-    const QString made = today + QStringLiteral("%1").arg(highest + 1, 2, 10, QLatin1Char('0'));
     const QString folder = volume.mountPoint + QLatin1Char('/') + made;
     // The success page replaces the copy page once the copy has ended.
     QElapsedTimer clock;
@@ -624,13 +615,6 @@ static void fillTheDisk(const QString &mountPoint, const QString &photos, QSetti
     stored.setValue(QLatin1String(TolvaSettings::targetPathKey), mountPoint + QLatin1Char('/'));
 }
 
-// The folders on the volume named like backups of the default name part.
-static QStringList backupFolders(const QString &mountPoint)
-{
-    const QRegularExpression name(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-MyBackup-\\d{2}$"));
-    return QDir(mountPoint).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(name);
-}
-
 // Sends the signal to the program, whose work waits at the gate: its
 // windows go at once, and once the gate opens it ends with status 0.
 static void endBySignal(QProcess &program, int signalNumber, GatedFolder &gated)
@@ -689,8 +673,7 @@ void ApplicationTest::endSignalDuringACopy()
     const auto heldInANewBackup = [&] {
         for (const QString &name : backupFolders(volume.mountPoint)) {
             const QDir backup(volume.mountPoint + QLatin1Char('/') + name);
-            if (!before.contains(name)
-                && !backup.entryList({QStringLiteral(".held.bin.*")}, QDir::Files | QDir::Hidden).isEmpty())
+            if (!before.contains(name) && !copiesInProgress(backup.path(), QStringLiteral("held.bin")).isEmpty())
                 return true;
         }
         return false;

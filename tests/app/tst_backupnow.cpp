@@ -10,6 +10,7 @@
 #include "mainform.h"
 #include "screentesting.h"
 #include "targetfullprepareform.h"
+#include "threadnames.h"
 #include "uitestmain.h"
 
 #include <QDir>
@@ -31,27 +32,7 @@ enum class Target { OnDisk, Missing, InternalDisk, Unplugged };
 // keeps to 15 bytes.
 bool threadRuns(const char *className)
 {
-    const QByteArray name = QByteArray(className).left(15) + '\n';
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QLatin1String("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll() == name)
-            return true;
-    }
-    return false;
-}
-
-// Waits, with the posted events left queued, until no thread of that class
-// runs any more.
-bool waitWithoutEventsUntilGone(const char *className)
-{
-    const QDeadlineTimer deadline(30000);
-    while (threadRuns(className)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
+    return threadNames().contains(QString::fromLatin1(QByteArray(className).left(15)));
 }
 
 } // namespace
@@ -336,7 +317,7 @@ void BackupNowTest::replacedPageDecidesNothing()
     QVERIFY(measuring);
     // Without handling events: the measurement of a nearly empty disk ends
     // and its done event waits for the page.
-    QVERIFY(waitWithoutEventsUntilGone("PrepareDeleteThread"));
+    QVERIFY(waitWithoutEvents([] { return !threadRuns("PrepareDeleteThread"); }));
     app().showNormalMode();
     QWidget *main = app().currentPage();
     QTRY_VERIFY(!measuring);

@@ -8,6 +8,7 @@
 #include "loopvolumes.h"
 #include "mainform.h"
 #include "screentesting.h"
+#include "testfiles.h"
 #include "uitestmain.h"
 
 #include <functional>
@@ -44,7 +45,6 @@ private:
     // The pages that exist, visible or not.
     static QList<QPointer<QWidget>> pages();
     // The folders on the volume named like backups.
-    QStringList backupFolders() const;
 
     LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DISK"))};
     std::unique_ptr<ExternalDisk> disk;
@@ -69,12 +69,6 @@ QList<QPointer<QWidget>> QuitCommandTest::pages()
             found << screen;
     }
     return found;
-}
-
-QStringList QuitCommandTest::backupFolders() const
-{
-    const QRegularExpression backup(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-MyBackup-\\d{2}$"));
-    return QDir(volume.mountPoint).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(backup);
 }
 
 void QuitCommandTest::initTestCase()
@@ -171,7 +165,7 @@ void QuitCommandTest::endsOverThePreparingBox()
     show(&BackupApplication::showNormalMode);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QList<QPointer<QWidget>> pagesBefore = pages();
-    const QStringList foldersBefore = backupFolders();
+    const QStringList foldersBefore = backupFolders(volume.mountPoint);
 
     BoxAnswers answers;
     QPointer<tolvadialog> preparing;
@@ -196,7 +190,7 @@ void QuitCommandTest::endsOverThePreparingBox()
     const QList<QPointer<QWidget>> pagesAfter = pages();
     for (const QPointer<QWidget> &page : pagesAfter)
         QVERIFY(pagesBefore.contains(page));
-    QCOMPARE(backupFolders(), foldersBefore);
+    QCOMPARE(backupFolders(volume.mountPoint), foldersBefore);
     QVERIFY(shownBoxes().isEmpty());
 
     gated.open();

@@ -4,6 +4,7 @@
 #include "tolvadialog.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -11,11 +12,26 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
 #include <deque>
 #include <functional>
+
+// Waits for condition while the posted events stay queued, so that no screen
+// receives them before the test goes on.
+template <class Condition>
+bool waitWithoutEvents(Condition condition)
+{
+    const QDeadlineTimer deadline(30000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 // The visible screen of class Screen, or null.
 template <class Screen>

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <climits>
 
@@ -121,9 +122,7 @@ qint64 allocatedBlocks(const QString &root, const QByteArray &relative)
 // on the disk; null when there is none.
 QString copyInProgress(const QString &folder)
 {
-    const QStringList hidden = QDir(folder)
-                                   .entryList(QDir::Files | QDir::Hidden | QDir::System)
-                                   .filter(QStringLiteral(".tolva-"));
+    const QStringList hidden = copiesInProgress(folder);
     return hidden.size() == 1 ? folder + QLatin1Char('/') + hidden.first() : QString();
 }
 
@@ -135,16 +134,46 @@ QString masked(QString path)
     return path.replace(runPart, QStringLiteral(".tolva-*"));
 }
 
+// Whether tests/common/flushfails.c is preloaded: its switches and the
+// files named to fail work only then.
+#define REQUIRE_FLUSHFAILS()                                                    \
+    do {                                                                        \
+        if (!qgetenv("LD_PRELOAD").contains("flushfails"))                      \
+            QSKIP("needs the flushfails preload (see tests/CMakeLists.txt)");   \
+    } while (false)
+
+// An environment variable set for as long as this lives; the old value, or
+// its absence, comes back after.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : name(name), wasSet(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (wasSet)
+            qputenv(name.constData(), old);
+        else
+            qunsetenv(name.constData());
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    QByteArray name;
+    bool wasSet;
+    QByteArray old;
+};
+
 // Every flush the test's preload makes while it lives: "f " or "d ", then
 // the flushed path.
 class FlushLog
 {
 public:
-    explicit FlushLog(const QString &file) : file(file)
-    {
-        qputenv("TOLVA_FLUSH_LOG", QFile::encodeName(file));
-    }
-    ~FlushLog() { qunsetenv("TOLVA_FLUSH_LOG"); }
+    explicit FlushLog(const QString &file) : file(file), setting("TOLVA_FLUSH_LOG", QFile::encodeName(file)) {}
     QStringList lines() const
     {
         if (!QFileInfo::exists(file))
@@ -154,6 +183,7 @@ public:
 
 private:
     QString file;
+    ScopedEnv setting;
 };
 
 enum class Hostile {
@@ -378,8 +408,8 @@ private slots:
         const auto failing = [](const QString &file) {
             return file.contains(QLatin1String("flush-fails"));
         };
-        if (std::any_of(files.cbegin(), files.cend(), failing) && !qgetenv("LD_PRELOAD").contains("flushfails"))
-            QSKIP("needs the flushfails preload (see tests/CMakeLists.txt)");
+        if (std::any_of(files.cbegin(), files.cend(), failing))
+            REQUIRE_FLUSHFAILS();
 
         QMap<QString, quint64> table;
         quint64 total = 0;
@@ -479,38 +509,21 @@ private slots:
         QFETCH(bool, cancelWhileFlushing);
         QFETCH(QStringList, errors);
         QFETCH(QStringList, copied);
-        if (!qgetenv("LD_PRELOAD").contains("flushfails"))
-            QSKIP("needs the flushfails preload (see tests/CMakeLists.txt)");
-        for (const QString &entry : std::as_const(entries)) {
-            const QString path = src + QLatin1Char('/') + entry.section(QLatin1Char('@'), 0, 0);
-            if (entry.contains(QLatin1Char('@')))
-                makeLink(entry.section(QLatin1Char('@'), 1), path);
-            else if (entry.endsWith(QLatin1Char('/')))
-                makeFolder(path);
-            else
-                writeFile(path, 1000);
-        }
+        REQUIRE_FLUSHFAILS();
+        makeTree(src, entries, 1000);
         setSourceTable(app, {{src, 100000}});
         const QString before = tree(target).join(QLatin1Char(','));
         const QString backup = target + app.nextBackupFolderName();
 
         FlushLog flushes(root + QStringLiteral("/flushes.log"));
-        qputenv("TOLVA_REMOVE_FAILS", "1");
-        qputenv("TOLVA_FLUSH_DELAY_MS", QByteArray::number(flushDelayMs));
-        const auto restore = qScopeGuard([] {
-            qunsetenv("TOLVA_REMOVE_FAILS");
-            qunsetenv("TOLVA_FLUSH_DELAY_MS");
-        });
+        const ScopedEnv removeFails("TOLVA_REMOVE_FAILS", "1");
+        const ScopedEnv flushDelay("TOLVA_FLUSH_DELAY_MS", QByteArray::number(flushDelayMs));
         EventRecorder recorder;
         FileCopyThread copy(app);
         if (cancelWhileFlushing) {
             copy.startFor(&recorder);
             // Many copies written ahead wait for their flush, one of them under way.
-            QTRY_VERIFY_WITH_TIMEOUT(QDir(backup + QStringLiteral("/src"))
-                                             .entryList(QDir::Files | QDir::Hidden)
-                                             .filter(QStringLiteral(".tolva-"))
-                                             .size() >= 20,
-                                     30000);
+            QTRY_VERIFY_WITH_TIMEOUT(copiesInProgress(backup + QStringLiteral("/src")).size() >= 20, 30000);
             QVERIFY(!flushes.lines().isEmpty());
             const qsizetype flushedBeforeStop = flushes.lines().size();
             copy.cancel();
@@ -528,9 +541,10 @@ private slots:
             QCOMPARE(shown, copied);
             QMap<QString, QString> expected;
             for (qsizetype i = 0; i + 1 < errors.size(); i += 2) {
-                QString key = errors[i];
-                key.replace(QRegularExpression(QStringLiteral("^backup/")), backup + QLatin1Char('/'));
-                expected.insert(key.startsWith(QLatin1Char('/')) ? key : root + QLatin1Char('/') + key,
+                const QString &key = errors[i];
+                expected.insert(key.startsWith(QLatin1String("backup/")) ? backup + key.mid(6)
+                                : key.startsWith(QLatin1Char('/'))      ? key
+                                                                        : root + QLatin1Char('/') + key,
                                 errors[i + 1]);
             }
             QMap<QString, QString> recorded;
@@ -660,8 +674,8 @@ private slots:
         QFETCH(bool, onExfat);
         QFETCH(QByteArrayList, refused);
         QFETCH(QString, secondName);
-        if (!refused.isEmpty() && !qgetenv("LD_PRELOAD").contains("flushfails"))
-            QSKIP("needs the flushfails preload (see tests/CMakeLists.txt)");
+        if (!refused.isEmpty())
+            REQUIRE_FLUSHFAILS();
         if (onExfat) {
             REQUIRE_LOOP_VOLUME(exfatVolume);
             target = exfatVolume.mountPoint + QStringLiteral("/backups/");
@@ -669,8 +683,6 @@ private slots:
             app.setTargetPath(target);
         }
         const auto cleanUp = qScopeGuard([&] {
-            for (const QByteArray &name : refused)
-                qunsetenv(name.constData());
             if (onExfat)
                 QDir(target).removeRecursively();
         });
@@ -682,8 +694,9 @@ private slots:
         writeFile(second, 20, 'y');
         writeFile(src + QStringLiteral("/a.txt"), 30, 'a');
         setSourceTable(app, {{first, 10}, {second, 20}, {src, 30}});
+        std::vector<std::unique_ptr<ScopedEnv>> switches;
         for (const QByteArray &name : refused)
-            qputenv(name.constData(), "1");
+            switches.push_back(std::make_unique<ScopedEnv>(name.constData(), "1"));
 
         EventRecorder recorder;
         FileCopyThread copy(app);

@@ -94,42 +94,6 @@ enum Flag {
     SkipFirst = 64, // the first folder is skipped
 };
 
-// A tree is given as entry shapes: "name/" a folder, "name@to" a link
-// holding to, "name" a file, "name%" an unreadable folder, "name!" a tmpfs
-// mounted on a new folder, "name=from" a bind mount of the folder from.
-void makeTree(const QString &root, const QStringList &shapes,
-              std::vector<std::unique_ptr<TestMount>> *mounts)
-{
-    for (const QString &shape : shapes) {
-        const QByteArray path = QFile::encodeName(root + QLatin1Char('/') + shape.section(QLatin1Char('@'), 0, 0)
-                                                          .section(QLatin1Char('='), 0, 0));
-        if (shape.contains(QLatin1Char('@'))) {
-            QVERIFY(::symlink(QFile::encodeName(shape.section(QLatin1Char('@'), 1)).constData(),
-                              path.constData()) == 0);
-        } else if (shape.contains(QLatin1Char('='))) {
-            QVERIFY(::mkdir(path.constData(), 0755) == 0);
-            mounts->push_back(std::make_unique<TestMount>(root + QLatin1Char('/') + shape.section(QLatin1Char('='), 1),
-                                                          QFile::decodeName(path)));
-            QVERIFY2(mounts->back()->failure.isEmpty(), qPrintable(mounts->back()->failure));
-        } else if (shape.endsWith(QLatin1Char('/')) || shape.endsWith(QLatin1Char('%'))
-                   || shape.endsWith(QLatin1Char('!'))) {
-            const QByteArray folder = path.chopped(1);
-            QVERIFY(::mkdir(folder.constData(), 0755) == 0);
-            if (shape.endsWith(QLatin1Char('!'))) {
-                mounts->push_back(std::make_unique<TestMount>(QString(), QFile::decodeName(folder)));
-                QVERIFY2(mounts->back()->failure.isEmpty(), qPrintable(mounts->back()->failure));
-                QFile inside(QFile::decodeName(folder) + QStringLiteral("/inside"));
-                QVERIFY(inside.open(QIODevice::WriteOnly));
-            }
-            if (shape.endsWith(QLatin1Char('%')))
-                QVERIFY(::chmod(folder.constData(), 0300) == 0);
-        } else {
-            QFile file(QFile::decodeName(path));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-    }
-}
-
 } // namespace
 
 class FolderWalkTest : public QObject
@@ -218,7 +182,7 @@ private slots:
         const QString root = dir.path() + QStringLiteral("/tree");
         QVERIFY(QDir().mkdir(root));
         std::vector<std::unique_ptr<TestMount>> made;
-        makeTree(root, tree, &made);
+        makeTree(root, tree, 0, &made);
         if (QTest::currentTestFailed())
             return;
         if (tree.contains(QStringLiteral("closed%"))

@@ -5,7 +5,6 @@
 
 #include "computesourcessizethread.h"
 
-#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <memory>

@@ -4,6 +4,7 @@
 
 #include "usbtestbed.h"
 
+#include "threadnames.h"
 #include "workertesting.h"
 
 #include "computesourcessizethread.h"
@@ -22,15 +23,6 @@ enum class Worker { Sizing, Copy, Measurement, Deletion };
 enum class Ending { Finished, Stopped, Failed };
 
 const QString oldName = QStringLiteral("2003-05-01-Test-01");
-
-QStringList threadNames()
-{
-    QStringList names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        names << QString::fromUtf8(contents(tasks.filePath(task) + QStringLiteral("/comm")).trimmed());
-    return names;
-}
 
 // Each descriptor opened, closed or changed between two looks, with what it
 // led to.
@@ -296,6 +288,7 @@ void TestWorkerDescriptors::runDeletion(Ending ending)
         if (TestMount::possible(&why)) {
             makeFolder(old + QStringLiteral("/a/mnt"));
             mount = std::make_unique<TestMount>(QString(), old + QStringLiteral("/a/mnt"));
+            QVERIFY2(mount->failure.isEmpty(), qPrintable(mount->failure));
         }
     }
     app.deleteCandidates() = {{oldName, DeleteCandidate{true, true, 300 * 1024 + 1100}}};

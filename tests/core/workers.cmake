@@ -56,6 +56,6 @@ tolva_add_qtest(tst_workerdescriptors
     LIBS tolvacore PkgConfig::UMOCKDEV
     NO_DAC_OVERRIDE UMOCKDEV
     FIXTURES descriptor_volume
-    ENVIRONMENT "TOLVA_DESCRIPTOR_VOLUME=${TOLVA_DESCRIPTOR_VOLUME}" "${tsan_options}"
+    ENVIRONMENT "TOLVA_DESCRIPTOR_VOLUME=${TOLVA_DESCRIPTOR_VOLUME}"
     LABELS workers
     TIMEOUT 120)

@@ -7,6 +7,8 @@
 #include "events.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
+#include "testfiles.h"
+#include "testmount.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <QMap>
@@ -24,7 +27,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <cerrno>
 #include <climits>
@@ -33,7 +38,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,14 +129,6 @@ inline void writeFile(const QString &path, qint64 size, char seed = 'a')
     for (qint64 left = size; left > 0; left -= block.size())
         QCOMPARE(file.write(block.constData(), qMin<qint64>(left, block.size())),
                  qMin<qint64>(left, block.size()));
-}
-
-inline QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
 }
 
 inline void makeFolder(const QString &path)
@@ -250,59 +246,50 @@ inline Descriptors openDescriptors()
     return open;
 }
 
+// A tree given as entry shapes, parents first: "name/" a folder, "name@to"
+// a link holding to, "name" a file of fileSize bytes, "name%" an unreadable
+// folder, "name!" a tmpfs mounted on a new folder, "name=from" a bind mount
+// of the folder from. The mounts go into mounts.
+inline void makeTree(const QString &root, const QStringList &shapes, qint64 fileSize,
+                     std::vector<std::unique_ptr<TestMount>> *mounts = nullptr)
+{
+    for (const QString &shape : shapes) {
+        const QByteArray path = QFile::encodeName(root + QLatin1Char('/') + shape.section(QLatin1Char('@'), 0, 0)
+                                                          .section(QLatin1Char('='), 0, 0));
+        if (shape.contains(QLatin1Char('@'))) {
+            QVERIFY(::symlink(QFile::encodeName(shape.section(QLatin1Char('@'), 1)).constData(),
+                              path.constData()) == 0);
+        } else if (shape.contains(QLatin1Char('='))) {
+            QVERIFY(mounts);
+            QVERIFY(::mkdir(path.constData(), 0755) == 0);
+            mounts->push_back(std::make_unique<TestMount>(root + QLatin1Char('/') + shape.section(QLatin1Char('='), 1),
+                                                          QFile::decodeName(path)));
+            QVERIFY2(mounts->back()->failure.isEmpty(), qPrintable(mounts->back()->failure));
+        } else if (shape.endsWith(QLatin1Char('/')) || shape.endsWith(QLatin1Char('%'))
+                   || shape.endsWith(QLatin1Char('!'))) {
+            const QByteArray folder = path.chopped(1);
+            QVERIFY(::mkdir(folder.constData(), 0755) == 0);
+            if (shape.endsWith(QLatin1Char('!'))) {
+                QVERIFY(mounts);
+                mounts->push_back(std::make_unique<TestMount>(QString(), QFile::decodeName(folder)));
+                QVERIFY2(mounts->back()->failure.isEmpty(), qPrintable(mounts->back()->failure));
+                QFile inside(QFile::decodeName(folder) + QStringLiteral("/inside"));
+                QVERIFY(inside.open(QIODevice::WriteOnly));
+            }
+            if (shape.endsWith(QLatin1Char('%')))
+                QVERIFY(::chmod(folder.constData(), 0300) == 0);
+        } else {
+            writeFile(QFile::decodeName(path), fileSize);
+        }
+    }
+}
+
 // Whether some descriptor of this process is open on path: a worker has
 // reached that folder or file.
 inline bool holdsOpen(const QString &path)
 {
     return openDescriptors().values().contains(QDir::cleanPath(path));
 }
-
-// A mount made for a test and undone when it goes: a folder or file
-// bind-mounted elsewhere, or a fresh tmpfs. Made with mount(2) itself, so no
-// preload of the test process stands in the way; it needs root. Keep the
-// mount point inside the test's scratch folder and end the mount before the
-// scratch folder is removed.
-class TestMount
-{
-public:
-    static bool possible(QString *why)
-    {
-        if (::geteuid() != 0) {
-            *why = QStringLiteral("mounting needs root");
-            return false;
-        }
-        return true;
-    }
-    // from onto point; from empty: a tmpfs.
-    TestMount(const QString &from, const QString &point) : point(QFile::encodeName(point))
-    {
-        const int result = from.isEmpty()
-            ? ::mount("tolva-test", this->point.constData(), "tmpfs", 0, "size=4m")
-            : ::mount(QFile::encodeName(from).constData(), this->point.constData(), nullptr, MS_BIND, nullptr);
-        if (result != 0) {
-            failure = QStringLiteral("cannot mount on %1: %2")
-                          .arg(point, QString::fromLocal8Bit(std::strerror(errno)));
-            this->point.clear();
-        }
-    }
-    ~TestMount() { unmount(); }
-    TestMount(const TestMount &) = delete;
-    TestMount &operator=(const TestMount &) = delete;
-
-    void unmount()
-    {
-        if (point.isEmpty())
-            return;
-        if (::umount2(point.constData(), 0) != 0)
-            ::umount2(point.constData(), MNT_DETACH);
-        point.clear();
-    }
-
-    QString failure;
-
-private:
-    QByteArray point;
-};
 
 // Holds a walk at the first file whose path holds a marker, in the look-up
 // of its resource fork that every walk makes beside each file, until the

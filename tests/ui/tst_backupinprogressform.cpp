@@ -24,20 +24,6 @@ namespace {
 // Large enough that the copy still runs when the test acts on the page.
 constexpr qint64 bigFileSize = qint64(160) << 20;
 
-// Waits for condition while the posted events stay queued, so that the page
-// receives none of them before the test goes on.
-template <class Condition>
-bool waitWithoutEvents(Condition condition)
-{
-    const QDeadlineTimer deadline(30000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 } // namespace
 
 class BackupInProgressFormTest : public QObject
@@ -111,8 +97,7 @@ qint64 BackupInProgressFormTest::bigFileWritten()
     if (QFileInfo::exists(copied))
         return QFileInfo(copied).size();
     const QDir folder = QFileInfo(copied).dir();
-    const QStringList partial =
-        folder.entryList({QStringLiteral(".big.bin.tolva-*")}, QDir::Files | QDir::Hidden);
+    const QStringList partial = copiesInProgress(folder.path(), QStringLiteral("big.bin"));
     return partial.size() == 1 ? QFileInfo(folder.filePath(partial.first())).size() : 0;
 }
 

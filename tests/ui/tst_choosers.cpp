@@ -9,11 +9,12 @@
 #include "filedialogtesting.h"
 #include "loopvolumes.h"
 #include "screentesting.h"
+#include "testfiles.h"
+#include "testmount.h"
 #include "uitestmain.h"
 
 #include <QElapsedTimer>
 #include <QFileSystemModel>
-#include <QProcess>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
@@ -33,51 +34,6 @@ QString cleaned(const QString &path)
 {
     return QDir::cleanPath(path);
 }
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// mount and umount must see the real /sys and /dev, not the testbed.
-bool runWithoutTestbed(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LD_PRELOAD"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-}
-
-// A folder of one disk mounted at another place for as long as it lives.
-class BindMount
-{
-public:
-    BindMount() = default;
-    BindMount(const BindMount &) = delete;
-    BindMount &operator=(const BindMount &) = delete;
-    ~BindMount()
-    {
-        if (at.isEmpty())
-            return;
-        if (!runWithoutTestbed(QStringLiteral("umount"), {at}))
-            runWithoutTestbed(QStringLiteral("umount"), {QStringLiteral("-l"), at});
-    }
-
-    bool mount(const QString &folder, const QString &mountFolder)
-    {
-        if (!runWithoutTestbed(QStringLiteral("mount"), {QStringLiteral("--bind"), folder, mountFolder}))
-            return false;
-        at = mountFolder;
-        return true;
-    }
-
-private:
-    QString at;
-};
 
 // Qt's file dialogs share this settings file with every Qt program of the
 // user.
@@ -343,7 +299,7 @@ void ChoosersTest::sharedDialogSettingsStay()
         shared.endGroup();
         shared.setValue(QStringLiteral("Other/key"), QStringLiteral("another program's"));
     }
-    const QByteArray before = contentsOf(file);
+    const QByteArray before = contents(file);
     QCOMPARE(QFileInfo::exists(file), present);
     madeOnDisk << QStringLiteral("Backups");
     QVERIFY(QDir(volume.mountPoint).mkdir(QStringLiteral("Backups")));
@@ -360,7 +316,7 @@ void ChoosersTest::sharedDialogSettingsStay()
     QVERIFY(steps.allDone());
     QCOMPARE(chosen, confirm ? onDisk(QStringLiteral("Backups")) : QString());
     QCOMPARE(QFileInfo::exists(file), present);
-    QCOMPARE(contentsOf(file), before);
+    QCOMPARE(contents(file), before);
 }
 
 void ChoosersTest::largeFolderShowsOnlyExternalItems_data()
@@ -398,12 +354,13 @@ void ChoosersTest::largeFolderShowsOnlyExternalItems()
         linkNames << QStringLiteral("link%1").arg(i);
         QVERIFY(QFile::link(linked, folder + QLatin1Char('/') + linkNames.last()));
     }
-    BindMount mounted;
+    std::unique_ptr<TestMount> mounted;
     if (!folderOnDisk) {
         linkNames << QStringLiteral("mounted");
         QVERIFY(QDir(folder).mkdir(linkNames.last()));
-        if (!mounted.mount(onDisk(QStringLiteral("Linked")), folder + QStringLiteral("/mounted")))
-            QSKIP("mount --bind failed: this needs root");
+        mounted = std::make_unique<TestMount>(onDisk(QStringLiteral("Linked")), folder + QStringLiteral("/mounted"));
+        if (!mounted->failure.isEmpty())
+            QSKIP(qPrintable(mounted->failure));
     }
     const int entries = plainEntries + linkNames.size();
     app().data().setTargetPath(volume.mountPoint);
@@ -441,7 +398,7 @@ void ChoosersTest::volumeMountedWhileOpenIsOffered()
     QDir().rmdir(mountFolder);
     QVERIFY(QDir().mkdir(mountFolder));
     const auto removeMountFolder = qScopeGuard([&] { QDir().rmdir(mountFolder); });
-    BindMount bound;
+    std::unique_ptr<TestMount> bound;
     const QString mountName = QFileInfo(mountFolder).fileName();
     const QString volumeName = QFileInfo(volume.mountPoint).fileName();
 
@@ -459,7 +416,8 @@ void ChoosersTest::volumeMountedWhileOpenIsOffered()
             if (dialog->directory().absolutePath() != parent || !shownEntry(dialog, volumeName).isValid())
                 return false;
             hiddenBefore = !shownEntry(dialog, mountName).isValid();
-            mounted = bound.mount(onDisk(QStringLiteral("Bound")), mountFolder);
+            bound = std::make_unique<TestMount>(onDisk(QStringLiteral("Bound")), mountFolder);
+            mounted = bound->failure.isEmpty();
             waited.start();
             return true;
         },
@@ -476,7 +434,7 @@ void ChoosersTest::volumeMountedWhileOpenIsOffered()
 
     QVERIFY(steps.allDone());
     if (!mounted)
-        QSKIP("mount --bind failed: this needs root");
+        QSKIP(qPrintable(bound->failure));
     QVERIFY(hiddenBefore);
     QCOMPARE(sidebar,
              (QList<QUrl>{QUrl::fromLocalFile(volume.mountPoint), QUrl::fromLocalFile(mountFolder)}));

@@ -1,0 +1,19 @@
+#pragma once
+
+// The threads this process runs, as Linux names them.
+
+#include "testfiles.h"
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+// A thread that ends while it is read stands as "<unreadable>".
+inline QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        names << QString::fromUtf8(contents(tasks.filePath(task) + QStringLiteral("/comm")).trimmed());
+    return names;
+}
