@@ -65,9 +65,9 @@ void FolderWalk::walkFolder(const Folder &folder)
             visitor.refused(folder, Refusal::NotOpened, errnum);
             return;
         }
-        if (depth == 0) {
-            firstMount = own;
-        } else if (own != firstMount) {
+        if (depth == 0)
+            firstMount = policy.mountToKeep.value_or(own);
+        if (own != firstMount) {
             visitor.refused(folder, Refusal::OtherMount, 0);
             return;
         }

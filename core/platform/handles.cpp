@@ -250,4 +250,12 @@ bool syncFolder(int folder)
     return result == 0;
 }
 
+void allowRemovalInside(int folder)
+{
+    constexpr mode_t needed = S_IWUSR | S_IXUSR;
+    struct stat status;
+    if (::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & needed) != needed)
+        ::fchmod(folder, (status.st_mode & 07777) | needed);
+}
+
 } // namespace Platform

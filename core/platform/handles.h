@@ -122,4 +122,9 @@ bool linkText(int parent, const QByteArray &name, QByteArray *text);
 // Flushes a folder's entries to the disk.
 bool syncFolder(int folder);
 
+// Gives an open folder that this process's user owns the owner's write and
+// search bits, which removing its entries through it needs; a folder of
+// someone else's stays as it is. A failure shows in the removals that follow.
+void allowRemovalInside(int folder);
+
 } // namespace Platform

@@ -92,6 +92,7 @@ enum Flag {
     FollowLinks = 16,
     SkipTarget = 32, // the folder "target" is skipped
     SkipFirst = 64, // the first folder is skipped
+    FromHolder = 128, // the walk starts at "top", keeping to the mount of the folder that holds it
 };
 
 } // namespace
@@ -153,6 +154,12 @@ private slots:
             << QStringList{"real/", "real/x", "view=real"} << int(Sorted) << -1
             << QStringList{"enter .", "visit real", "enter real", "visit real/x", "leave real",
                            "visit view", "enter view", "visit view/x", "leave view", "leave ."};
+        QTest::newRow("the first folder a bind mount on the mount kept to")
+            << QStringList{"real/", "real/x", "top=real"} << int(Sorted | KeepToMount | FromHolder) << -1
+            << QStringList{"refused . other mount"};
+        QTest::newRow("the first folder a plain folder of the mount kept to")
+            << QStringList{"top/", "top/x", "top/in!"} << int(Sorted | KeepToMount | FromHolder) << -1
+            << QStringList{"enter .", "visit in", "refused in other mount", "visit x", "leave ."};
         QTest::newRow("a bind mount met again further down")
             << QStringList{"real/", "real/inner/", "real/inner/again=real"} << int(Sorted | GuardLoops) << -1
             << QStringList{"enter .", "visit real", "enter real", "visit real/inner", "enter real/inner",
@@ -203,8 +210,16 @@ private slots:
             QVERIFY(::stat(QFile::encodeName(root).constData(), &status) == 0);
             policy.skipped << Platform::idOf(status);
         }
-        Recorder recorder(root, flags & FollowLinks, stopAfter);
-        FolderWalk(policy, recorder).walk(AT_FDCWD, QFile::encodeName(root), root, false);
+        QString first = root;
+        if (flags & FromHolder) {
+            first = root + QStringLiteral("/top");
+            const Platform::Handle holder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
+            Platform::MountId mount;
+            QVERIFY(holder && Platform::mountOf(holder.get(), &mount));
+            policy.mountToKeep = mount;
+        }
+        Recorder recorder(first, flags & FollowLinks, stopAfter);
+        FolderWalk(policy, recorder).walk(AT_FDCWD, QFile::encodeName(first), first, false);
         QCOMPARE(recorder.log, log);
 
         made.clear();
