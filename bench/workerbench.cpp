@@ -1,7 +1,7 @@
 // Times the copy engine, the sizing walk, the old-backup measurement and the
 // deletion against rsync, cp, du and rm on the same trees, headless.
 //
-//   tolva_bench [scratch parent folder] [small|large|sparse|choosers]
+//   tolva_bench [scratch parent folder] [small|large|sparse|choosers|usb]
 //
 // On the small tree the copy also runs through the copy progress page,
 // offscreen, beside the engine alone, with the longest time the GUI thread
@@ -22,6 +22,11 @@
 //
 // The target chooser opens on a folder of 20 000 entries beside the source
 // chooser on the same folder, each until its view holds the entries.
+//
+// As root, the small tree is copied once more onto modelled USB disks
+// (tests/common/usbdiskfs.c: a hard disk, 10 ms a flush and 40 MB/s, and a
+// stick, 25 ms and 15 MB/s), each tool onto a fresh one, and the disks
+// count the device flushes each tool made.
 
 #include "usbtestbed.h"
 
@@ -33,6 +38,7 @@
 #include "filedialogtesting.h"
 #include "filecopythread.h"
 #include "filedeletethread.h"
+#include "modelledusbdisk.h"
 #include "platform/volumes.h"
 #include "preparedeletethread.h"
 #include "startup.h"
@@ -46,6 +52,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -124,12 +131,7 @@ double timed(const std::function<void()> &work)
 // The peers run as a user would run them: without umockdev's preload.
 QProcessEnvironment plainEnvironment()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : environment.keys()) {
-        if (name == QLatin1String("LD_PRELOAD") || name.startsWith(QLatin1String("UMOCKDEV")))
-            environment.remove(name);
-    }
-    return environment;
+    return ModelledUsbDisk::environmentWithoutPreload();
 }
 
 bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
@@ -378,6 +380,95 @@ void reportCopies(BackupApplication &app, const QByteArray &label, const QString
 }
 
 
+// Disks that behave like USB ones: every flush costs its latency, and the
+// data moves no faster than the bus and the medium allow.
+struct UsbDisk
+{
+    const char *name;
+    ModelledUsbDisk::Model model;
+};
+const UsbDisk usbDisks[] = {{"usb-hdd", {10, 40, false}}, {"usb-stick", {25, 15, false}}};
+constexpr int usbDiskMebibytes = 1024;
+// rsync --fsync would take 9 to 20 minutes on the small tree there: it
+// copies these folders, a tenth of the tree, and its ratio is per file.
+const char *const rsyncShare[] = {"d00", "d01"};
+constexpr int rsyncShareFiles = 2000;
+
+struct DiskRun
+{
+    double seconds = 0;
+    qint64 flushes = 0;
+};
+
+// One copy onto a fresh modelled disk: the seconds from a cold cache on, and
+// the device flushes the disk got meanwhile.
+DiskRun onFreshUsbDisk(const QString &dir, const ModelledUsbDisk::Model &model, UsbTestbed &usb,
+                       QSet<QByteArray> &onTheBus, const std::function<void(const QString &)> &copy)
+{
+    ModelledUsbDisk disk(dir, usbDiskMebibytes, model);
+    if (!disk.unavailable.isEmpty()) {
+        std::fprintf(stderr, "no modelled USB disk: %s\n", qPrintable(disk.unavailable));
+        return {};
+    }
+    // A loop device that comes back under a name already on the bus is there.
+    if (!onTheBus.contains(disk.device) && usb.addDisk(disk.device))
+        onTheBus.insert(disk.device);
+    const QString target = disk.mountPoint + QStringLiteral("/target/");
+    QDir().mkpath(target);
+    DiskRun run;
+    qint64 before = 0;
+    run.seconds = timed([&] {
+        before = disk.flushes();
+        copy(target);
+    });
+    run.flushes = disk.flushes() - before;
+    return run;
+}
+
+// The engine, cp -a + sync and rsync -a --fsync (on a tenth of the tree) on
+// each USB disk model; then the flushes each made per 1000 files.
+void reportUsbCopies(BackupApplication &app, const QString &source, quint64 bytes, UsbTestbed &usb)
+{
+    QTemporaryDir disks(QStringLiteral("/dev/shm/tolva-bench-usb-XXXXXX"));
+    // The images live in memory, so that no sync writes them to a real disk.
+    const QString dir = (disks.isValid() ? disks.path() : QDir::tempPath()) + QStringLiteral("/disk");
+    QStringList share;
+    for (const char *folder : rsyncShare)
+        share << source + QLatin1Char('/') + QLatin1String(folder);
+    QSet<QByteArray> onTheBus;
+    for (const UsbDisk &disk : usbDisks) {
+        const DiskRun engine = onFreshUsbDisk(dir, disk.model, usb, onTheBus, [&](const QString &target) {
+            app.data().setTargetPath(target);
+            setSources(app, source, bytes);
+            Receiver receiver(BackupThreadCopyDoneEvent::eventType);
+            FileCopyThread copy(app.data());
+            receiver.run([&] { copy.startFor(&receiver); });
+            copy.wait();
+            if (!app.data().copyErrors().isEmpty())
+                std::fprintf(stderr, "the copy reported %d errors, first: %s\n",
+                             int(app.data().copyErrors().size()), qPrintable(app.data().copyErrors().first()));
+        });
+        const DiskRun cp = onFreshUsbDisk(dir, disk.model, usb, onTheBus, [&](const QString &target) {
+            runTool(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
+            runTool(QStringLiteral("sync"), {});
+        });
+        const DiskRun rsync = onFreshUsbDisk(dir, disk.model, usb, onTheBus, [&](const QString &target) {
+            runTool(QStringLiteral("rsync"), QStringList{QStringLiteral("-a"), QStringLiteral("--fsync")} + share
+                                                 + QStringList{target});
+        });
+        const QByteArray label = QByteArray("copy small ") + disk.name;
+        report(label, "cp -a + sync", engine.seconds, cp.seconds);
+        std::printf("%-28s engine %8.2f s   %-18s %8.2f s   ratio %5.2f per file (rsync on %d files)\n",
+                    label.constData(), engine.seconds, "rsync -a --fsync", rsync.seconds,
+                    engine.seconds / (rsync.seconds * smallFiles / rsyncShareFiles), rsyncShareFiles);
+        const auto perThousand = [](const DiskRun &run, int files) { return double(run.flushes) * 1000 / files; };
+        std::printf("%-28s device flushes per 1000 files: engine %.0f   cp -a + sync %.0f   rsync -a --fsync %.0f\n",
+                    label.constData(), perThousand(engine, smallFiles), perThousand(cp, smallFiles),
+                    perThousand(rsync, rsyncShareFiles));
+        std::fflush(stdout);
+    }
+}
+
 // The sizing, the measurement and the deletion, each in a process of its own
 // without umockdev's preload; each prints its seconds and what it found.
 //   tolva_bench --walk sizing <tree>
@@ -566,10 +657,15 @@ int main(int argc, char **argv)
         qint64 bytes;
     };
     QList<Tree> trees;
-    if (only.isEmpty() || only == "small") {
-        trees.append({"small", root + QStringLiteral("/small"), buildSmallTree(root + QStringLiteral("/small"))});
-        std::printf("small: %d files of 1-16 KiB, %.1f MiB\n", smallFiles, double(trees.last().bytes) / 1048576);
+    const bool usbDisksToo = (only.isEmpty() || only == "usb") && ::geteuid() == 0;
+    const QString smallTree = root + QStringLiteral("/small");
+    qint64 smallBytes = 0;
+    if (only.isEmpty() || only == "small" || usbDisksToo) {
+        smallBytes = buildSmallTree(smallTree);
+        std::printf("small: %d files of 1-16 KiB, %.1f MiB\n", smallFiles, double(smallBytes) / 1048576);
     }
+    if (only.isEmpty() || only == "small")
+        trees.append({"small", smallTree, smallBytes});
     if (only.isEmpty() || only == "large") {
         trees.append({"large", root + QStringLiteral("/large"), buildLargeTree(root + QStringLiteral("/large"))});
         std::printf("large: %d files, %.1f MiB\n", largeFiles, double(trees.last().bytes) / 1048576);
@@ -638,6 +734,11 @@ int main(int argc, char **argv)
         report("deletion " + label, "rm -rf", engineDelete, rmDelete);
         QDir(target).removeRecursively();
     }
+
+    if (usbDisksToo)
+        reportUsbCopies(app, smallTree, quint64(smallBytes), usb);
+    else if (only == "usb")
+        std::printf("copy small usb: skipped (the modelled USB disks need root)\n");
 
     if (only.isEmpty() || only == "small" || only == "choosers")
         reportChoosers(app, root);
