@@ -129,8 +129,8 @@ quint64 BackupData::selectedDeleteSize() const
 
 void BackupData::writeSettings() const
 {
-    QSettings settings(QLatin1String(TolvaSettings::organisation),
-                       QLatin1String(TolvaSettings::product));
+    QSettings settings{QLatin1String(TolvaSettings::organisation),
+                       QLatin1String(TolvaSettings::product)};
     settings.setValue(QLatin1String(TolvaSettings::targetPathKey), targetFolder);
     settings.setValue(QLatin1String(TolvaSettings::backupFolderNameKey), folderNamePart);
     settings.setValue(QLatin1String(TolvaSettings::sourcePathsKey), sources().keys());
