@@ -8,6 +8,7 @@
 #include "folderwalk.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
+#include "platform/shownpath.h"
 #include "resourceforkcopy.h"
 #include "workertools.h"
 
@@ -36,7 +37,7 @@ QString lastComponent(const QString &path)
 // The path shown for another entry in the folder of the path shown.
 QString besides(const QString &shown, const QByteArray &name)
 {
-    return shown.left(shown.lastIndexOf(QLatin1Char('/')) + 1) + QFile::decodeName(name);
+    return shown.left(shown.lastIndexOf(QLatin1Char('/')) + 1) + Platform::shownPath(name);
 }
 
 // The folders that hold this one, up to the root of its file system tree.
@@ -222,7 +223,7 @@ private:
         const Place to = into.isEmpty()
             ? first
             : Place{into.last().folder->get(), source.name,
-                    into.last().path + QLatin1Char('/') + QFile::decodeName(source.name)};
+                    into.last().path + QLatin1Char('/') + Platform::shownPath(source.name)};
         if (::mkdirat(to.folder, to.name.constData(), 0777) != 0) {
             copy.recordError(source.path, folderCreationError(errno));
             return false;

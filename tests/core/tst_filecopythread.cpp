@@ -194,6 +194,7 @@ enum class Hostile {
     PathOverPathMax,
     LongestNames,
     UnreadableFileAndFolder,
+    UnreadableNotUtf8Names,
     SameLastName,
     PipeAndDevice,
     SparseFile,
@@ -1007,6 +1008,13 @@ private slots:
                            QStringLiteral("Could not open folder for reading: Permission denied"),
                            QStringLiteral("src/secret"),
                            QStringLiteral("Could not open file for reading: Permission denied")};
+        // Each has an entry of its own, under a path the user can find.
+        QTest::newRow("unreadable names alike but for bytes that are not UTF-8")
+            << Hostile::UnreadableNotUtf8Names << QByteArrayList{"src", "src/readable"}
+            << QStringList{QStringLiteral("src/bad\\xfe"),
+                           QStringLiteral("Could not open file for reading: Permission denied"),
+                           QStringLiteral("src/bad\\xff"),
+                           QStringLiteral("Could not open file for reading: Permission denied")};
         QTest::newRow("same last name")
             << Hostile::SameLastName << QByteArrayList{"dup.txt"}
             << QStringList{QStringLiteral("y/dup.txt"),
@@ -1062,6 +1070,15 @@ private slots:
             writeFile(src + QStringLiteral("/closed/x"), 10);
             QCOMPARE(::chmod(QFile::encodeName(src + QStringLiteral("/secret")).constData(), 0), 0);
             QCOMPARE(::chmod(QFile::encodeName(src + QStringLiteral("/closed")).constData(), 0), 0);
+            break;
+        case Hostile::UnreadableNotUtf8Names:
+            if (!permissionsApply(root))
+                QSKIP("this process reads past file permissions (root with DAC override)");
+            writeFile(src + QStringLiteral("/readable"), 10);
+            for (const QByteArray &name : {QByteArray("bad\xff"), QByteArray("bad\xfe")}) {
+                makeBelow(root, "src/" + name, "unreadable");
+                QCOMPARE(::chmod((QFile::encodeName(src) + '/' + name).constData(), 0), 0);
+            }
             break;
         case Hostile::SameLastName:
             makeFolder(root + QStringLiteral("/x"));
