@@ -10,6 +10,7 @@
 #include "platform/handles.h"
 #include "platform/shownpath.h"
 #include "resourceforkcopy.h"
+#include "sourcereach.h"
 #include "workertools.h"
 
 #include <QCoreApplication>
@@ -38,26 +39,6 @@ QString lastComponent(const QString &path)
 QString besides(const QString &shown, const QByteArray &name)
 {
     return shown.left(shown.lastIndexOf(QLatin1Char('/')) + 1) + Platform::shownPath(name);
-}
-
-// The folders that hold this one, up to the root of its file system tree.
-QList<Platform::FolderId> foldersAbove(int folder)
-{
-    QList<Platform::FolderId> above;
-    struct stat status;
-    if (::fstat(folder, &status) != 0)
-        return above;
-    Platform::FolderId last = Platform::idOf(status);
-    for (Platform::Handle up = Platform::openFolder(folder, "..", false);
-         up && ::fstat(up.get(), &status) == 0;
-         up = Platform::openFolder(up.get(), "..", false)) {
-        const Platform::FolderId id = Platform::idOf(status);
-        if (id == last || above.contains(id))
-            break; // "/" is its own parent
-        above << id;
-        last = id;
-    }
-    return above;
 }
 
 } // namespace
@@ -198,21 +179,20 @@ void FileCopyThread::run()
 class FileCopyThread::SourceWalk : public FolderWalk::Visitor
 {
 public:
-    SourceWalk(FileCopyThread &copy, const Place &to) : copy(copy), first(to) {}
+    SourceWalk(FileCopyThread &copy, const SourceReach &reach, const Place &to)
+        : copy(copy), reach(reach), first(to)
+    {
+    }
 
     void walk(int folder, const QString &path) { folders.walkOpen(folder, path); }
 
 private:
-    static FolderWalk::Policy policy(const FileCopyThread &copy)
+    static FolderWalk::Policy policy(const SourceReach &reach)
     {
-        FolderWalk::Policy policy;
+        FolderWalk::Policy policy = reach.policy(true);
         // Each entry is looked at one step ahead, so that the next file can
         // be read in while this one is written.
         policy.lookAhead = true;
-        policy.guardLoops = true;
-        // The backup is never copied into itself, whatever link or nesting
-        // leads a source there.
-        policy.skipped = copy.fenced;
         return policy;
     }
 
@@ -249,9 +229,16 @@ private:
             copy.recordError(path, readingError(entry.lookError)); // gone meanwhile, or not to be looked at
             return FolderWalk::Next::Done;
         }
-        const struct stat &status = *entry.status;
-        if (S_ISDIR(status.st_mode))
+        struct stat leads;
+        const SourceReach::Kind kind = reach.kindOf(folders, entry, &leads);
+        if (kind == SourceReach::Kind::Folder)
             return FolderWalk::Next::Enter;
+        if (kind == SourceReach::Kind::LinkedFolder)
+            return FolderWalk::Next::EnterThroughLink;
+        if (kind == SourceReach::Kind::LinkAbove) {
+            copy.recordError(path, loopError());
+            return FolderWalk::Next::Done;
+        }
         const Folder &dest = into.last();
         const QByteArray name(entry.name);
         const Place from{entry.folder, name, path};
@@ -259,27 +246,12 @@ private:
         QString toPath = dest.path;
         toPath.append(QStringView(path).mid(entry.folderPath.size()));
         const Place to{dest.folder->get(), name, toPath, dest.folder};
-        if (S_ISLNK(status.st_mode)) {
-            struct stat leads;
-            if (Platform::statAt(entry.folder, entry.name, &leads, true)) {
-                // A link to a folder is copied as that folder, except a link
-                // back up the way, which stays a link.
-                if (S_ISDIR(leads.st_mode) && !folders.isOnTheWay(Platform::idOf(leads))) {
-                    // A folder above the source would hold the source again.
-                    if (!copy.enclosing.contains(Platform::idOf(leads)))
-                        return FolderWalk::Next::EnterThroughLink;
-                    copy.recordError(path, loopError());
-                    return FolderWalk::Next::Done;
-                }
-                if (S_ISREG(leads.st_mode) && isAliasFile(path)) {
-                    copy.copyFileAt(from, leads, true, to, dest.forks);
-                    return FolderWalk::Next::Done;
-                }
-            }
+        if (kind == SourceReach::Kind::LinkedAlias)
+            copy.copyFileAt(from, leads, true, to, dest.forks);
+        else if (kind == SourceReach::Kind::Link)
             copy.copyLink(from, to);
-            return FolderWalk::Next::Done;
-        }
-        copy.copyFileAt(from, status, false, to, dest.forks);
+        else
+            copy.copyFileAt(from, *entry.status, false, to, dest.forks);
         return FolderWalk::Next::Done;
     }
 
@@ -319,9 +291,10 @@ private:
     };
 
     FileCopyThread &copy;
+    const SourceReach &reach;
     const Place first;
     QList<Folder> into;
-    FolderWalk folders{policy(copy), *this};
+    FolderWalk folders{policy(reach), *this};
 };
 
 void FileCopyThread::copyDirectory(QDir source, QDir parent)
@@ -340,8 +313,8 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
         return;
     }
     const QString name = source.dirName();
-    enclosing = foldersAbove(folder.get());
-    SourceWalk(*this, {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name})
+    const SourceReach reach(folder.get(), fenced);
+    SourceWalk(*this, reach, {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name})
         .walk(folder.get(), sourcePath);
 }
 

@@ -5,6 +5,7 @@
 
 #include "workertesting.h"
 
+#include "computesourcessizethread.h"
 #include "filecopythread.h"
 #include "loopvolumes.h"
 #include "platform/handles.h"
@@ -1128,6 +1129,73 @@ private slots:
             QVERIFY2(bytesBelow(folder, name) == bytesBelow(sourceRoot, name), name.constData());
             QVERIFY2(allocatedBlocks(folder, name) <= allocatedBlocks(sourceRoot, name) + 8, name.constData());
         }
+    }
+
+    // The sizing counts what the copy writes, byte for byte, whatever the
+    // tree: links back up and to "/", a cycle, the target inside the
+    // source, the source bind-mounted inside itself, unreadable entries.
+    // Beside the source lie a large file and a folder of its own; a file
+    // named "secret" is made unreadable.
+    void sizingMatchesTheCopy_data()
+    {
+        QTest::addColumn<QStringList>("tree"); // below src, as makeTree takes it
+        QTest::addColumn<bool>("targetInside"); // the target folder is src/target
+        QTest::newRow("link to the parent") << QStringList{"a", "up@.."} << false;
+        QTest::newRow("link two levels up") << QStringList{"a", "sub/", "sub/up@../.."} << false;
+        QTest::newRow("link to /") << QStringList{"a", "top@/"} << false;
+        QTest::newRow("link to a folder beside the source") << QStringList{"a", "out@../outside"} << false;
+        QTest::newRow("cycle")
+            << QStringList{"a", "sub/", "sub/b", "sub/back@..", "self@.", "sub/again@../sub"} << false;
+        QTest::newRow("target inside the source") << QStringList{"a", "to-target@target"} << true;
+        QTest::newRow("source bind-mounted inside itself")
+            << QStringList{"a", "inner/", "inner/again=."} << false;
+        QTest::newRow("unreadable entries") << QStringList{"a", "closed%", "secret"} << false;
+    }
+
+    void sizingMatchesTheCopy()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(bool, targetInside);
+        QString why;
+        if (!tree.filter(QStringLiteral("=")).isEmpty() && !TestMount::possible(&why))
+            QSKIP(qPrintable(why));
+        if (tree.contains(QStringLiteral("secret")) && !permissionsApply(root))
+            QSKIP("this process reads past file permissions (root with DAC override)");
+        writeFile(root + QStringLiteral("/beside.bin"), 1 << 20);
+        makeFolder(root + QStringLiteral("/outside"));
+        writeFile(root + QStringLiteral("/outside/o"), 3000);
+        if (targetInside) {
+            target = src + QStringLiteral("/target/");
+            makeFolder(target);
+            app.setTargetPath(target);
+        }
+        writeFile(target + QStringLiteral("old-backup"), 5000);
+        std::vector<std::unique_ptr<TestMount>> mounts;
+        makeTree(src, tree, 100, &mounts);
+        if (QTest::currentTestFailed())
+            return;
+        if (tree.contains(QStringLiteral("secret")))
+            QCOMPARE(::chmod(QFile::encodeName(src + QStringLiteral("/secret")).constData(), 0), 0);
+
+        setSourceTable(app, {{src, SourceSize::notComputed}});
+        ComputeSourcesSizeThread sizing(app);
+        sizing.start();
+        sizing.wait();
+        const quint64 sized = app.sources().value(src).size;
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        quint64 written = 0;
+        for (const QByteArray &name : byteTree(folder)) {
+            const Platform::Handle file = openBelow(folder, name);
+            struct stat status;
+            if (file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
+                written += quint64(status.st_size);
+        }
+        QVERIFY(written >= 100);
+        QCOMPARE(sized, written);
     }
 
     // A file that changes while it is copied is named in the table, and no
