@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 // Flushes the copied files one after another on a thread of its own, while
 // the walk goes on writing the next ones, and posts the walk's progress
 // events. Everything it is handed is done in the order it was handed over:
@@ -76,9 +78,11 @@ public:
     // it is removed without a flush: nothing counted it yet, and the run
     // ends.
     void file(File written, const QString &key, quint64 size);
-    // A folder whose entries are all handed over; a failed flush is an
-    // entry under key.
-    void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key);
+    // A folder whose entries are all handed over: it gets the permission
+    // bits and times of source, then its flush; a failed flush is an entry
+    // under key.
+    void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key,
+                const struct stat &source);
     // Bytes the walk copied and made durable itself, added to the count.
     void counted(quint64 bytes);
     // A progress event: the bytes counted by then, plus doneInFile.
@@ -91,6 +95,7 @@ private:
         CopyFlusher::File file; // File: the copy; Folder: only its folder
         QString text; // File, Folder: the error key; Progress: the file name shown
         quint64 bytes;
+        struct stat source; // Folder: its source folder's status
     };
 
     void hand(Step &&step, std::unique_lock<std::mutex> &locked);

@@ -174,8 +174,10 @@ void FileCopyThread::run()
 }
 
 // The walk through one source folder. Each folder is made in the backup as
-// the walk enters it and flushed once all its entries are handed over; the
-// folders of the backup the walk is in are kept open meanwhile.
+// the walk enters it, and gets its source's permission bits and times and
+// its flush once all its entries are handed over (so that a folder without
+// write permission can still be filled); the folders of the backup the walk
+// is in are kept open meanwhile.
 class FileCopyThread::SourceWalk : public FolderWalk::Visitor
 {
 public:
@@ -204,6 +206,11 @@ private:
             ? first
             : Place{into.last().folder->get(), source.name,
                     into.last().path + QLatin1Char('/') + Platform::shownPath(source.name)};
+        struct stat status;
+        if (::fstat(source.descriptor, &status) != 0) {
+            copy.recordError(source.path, folderReadingError(errno));
+            return false;
+        }
         if (::mkdirat(to.folder, to.name.constData(), 0777) != 0) {
             copy.recordError(source.path, folderCreationError(errno));
             return false;
@@ -213,7 +220,7 @@ private:
             copy.recordError(source.path, folderCreationError(errno));
             return false;
         }
-        into.append({std::move(dest), to.path, Platform::folderMayHoldForks(source.path)});
+        into.append({std::move(dest), to.path, Platform::folderMayHoldForks(source.path), status});
         return true;
     }
 
@@ -261,7 +268,7 @@ private:
         // Once, after the last entry: names of files counted as copied
         // survive a power cut on every file system.
         if (listed && !copy.stopRequested)
-            copy.flusher.folder(dest.folder, source.path);
+            copy.flusher.folder(dest.folder, source.path, dest.source);
     }
 
     void refused(const FolderWalk::Folder &source, FolderWalk::Refusal why, int errnum) override
@@ -288,6 +295,7 @@ private:
         std::shared_ptr<const Platform::Handle> folder;
         QString path;
         bool forks; // whether the files of its source folder may have forks
+        struct stat source; // its source folder's status as the walk entered it
     };
 
     FileCopyThread &copy;

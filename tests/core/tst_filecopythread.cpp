@@ -87,13 +87,14 @@ QStringList tree(const QString &root)
     return names;
 }
 
-// Opens the file at a relative byte path below root one folder at a time.
+// Opens the file at a relative byte path below root one folder at a time;
+// a link to a folder on the way is followed, as the copy follows it.
 Platform::Handle openBelow(const QString &root, const QByteArray &relative)
 {
     Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
     const QByteArrayList parts = relative.split('/');
     for (qsizetype i = 0; folder && i + 1 < parts.size(); ++i)
-        folder = Platform::openFolder(folder.get(), parts[i], false);
+        folder = Platform::openFolder(folder.get(), parts[i], true);
     if (!folder)
         return {};
     return Platform::openForReading(folder.get(), parts.last(), false);
@@ -110,6 +111,27 @@ QByteArray bytesBelow(const QString &root, const QByteArray &relative)
     while ((got = ::read(file.get(), buffer, sizeof buffer)) > 0)
         all.append(buffer, got);
     return all;
+}
+
+// The status of the entry at a relative byte path below root, links
+// followed as the copy follows them.
+bool statBelow(const QString &root, const QByteArray &relative, struct stat *status)
+{
+    Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
+    const QByteArrayList parts = relative.split('/');
+    for (qsizetype i = 0; folder && i + 1 < parts.size(); ++i)
+        folder = Platform::openFolder(folder.get(), parts[i], true);
+    return folder && Platform::statAt(folder.get(), parts.last(), status, true);
+}
+
+// What a backup keeps of a folder: its permission bits and modification time.
+QString folderLook(const QByteArray &name, const struct stat &status)
+{
+    return QStringLiteral("%1: %2, %3.%4")
+        .arg(QFile::decodeName(name))
+        .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'))
+        .arg(qint64(status.st_mtim.tv_sec))
+        .arg(qint64(status.st_mtim.tv_nsec));
 }
 
 qint64 allocatedBlocks(const QString &root, const QByteArray &relative)
@@ -199,6 +221,7 @@ enum class Hostile {
     SameLastName,
     PipeAndDevice,
     SparseFile,
+    FolderModes,
 };
 
 const QString fencedMessage = QStringLiteral("Could not copy folder: It is where the backup is written");
@@ -968,7 +991,8 @@ private slots:
     }
 
     // Each tree is copied whole but for what the table names; every file in
-    // the backup has the contents and at most the blocks of its source.
+    // the backup has the contents and at most the blocks of its source, and
+    // every folder the permission bits and modification time of its source.
     void hostileTrees_data()
     {
         QTest::addColumn<Hostile>("kind");
@@ -1025,6 +1049,12 @@ private slots:
             << QStringList();
         QTest::newRow("sparse file")
             << Hostile::SparseFile << QByteArrayList{"src", "src/sparse"} << QStringList();
+        // A folder reached through a link keeps those of the folder it leads to.
+        QTest::newRow("folders of modes 0700 and 0555, one through a link")
+            << Hostile::FolderModes
+            << QByteArrayList{"src", "src/linked", "src/linked/o", "src/private", "src/private/p",
+                              "src/readonly", "src/readonly/r", "src/readonly/sub"}
+            << QStringList();
     }
 
     void hostileTrees()
@@ -1094,6 +1124,29 @@ private slots:
                         makedev(1, 3)) != 0)
                 QSKIP("device nodes can only be made with CAP_MKNOD");
             break;
+        case Hostile::FolderModes: {
+            makeFolder(src + QStringLiteral("/private"));
+            writeFile(src + QStringLiteral("/private/p"), 10);
+            makeFolder(src + QStringLiteral("/readonly/sub"));
+            writeFile(src + QStringLiteral("/readonly/r"), 10);
+            makeFolder(root + QStringLiteral("/outside"));
+            writeFile(root + QStringLiteral("/outside/o"), 10);
+            makeLink(QStringLiteral("../outside"), src + QStringLiteral("/linked"));
+            // Whole seconds of their own, inner folders first: a new entry
+            // changes its folder's time.
+            const std::pair<const char *, mode_t> folders[] = {
+                {"/src/private", 0700}, {"/src/readonly/sub", 0750}, {"/src/readonly", 0555},
+                {"/outside", 0710}, {"/src", 0755}};
+            time_t modified = 1000000000;
+            for (const auto &[name, mode] : folders) {
+                const QByteArray path = QFile::encodeName(root) + name;
+                const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+                QCOMPARE(::chmod(path.constData(), mode), 0);
+                QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+                modified += 86400;
+            }
+            break;
+        }
         case Hostile::SparseFile: {
             // Data at the start, in the middle and at the end of 64 MiB.
             const int file = ::open(QFile::encodeName(src + QStringLiteral("/sparse")).constData(),
@@ -1128,6 +1181,13 @@ private slots:
                 continue;
             QVERIFY2(bytesBelow(folder, name) == bytesBelow(sourceRoot, name), name.constData());
             QVERIFY2(allocatedBlocks(folder, name) <= allocatedBlocks(sourceRoot, name) + 8, name.constData());
+        }
+        for (const QByteArray &name : copied) {
+            struct stat copy, original;
+            if (!statBelow(folder, name, &copy) || !S_ISDIR(copy.st_mode))
+                continue;
+            QVERIFY2(statBelow(sourceRoot, name, &original), name.constData());
+            QCOMPARE(folderLook(name, copy), folderLook(name, original));
         }
     }
 
