@@ -129,12 +129,15 @@ void CopyFlusher::perform(Step &step)
         }
         file.output.reset();
         // Never over anything: a clash in the new backup is an error.
-        if (!Platform::renameNew(file.folder->get(), file.temporary, file.name)) {
+        bool temporaryStays;
+        if (!Platform::renameNew(file.folder->get(), file.temporary, file.name, &temporaryStays)) {
             const int errnum = errno;
             reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
             reports.recordError(step.text, writingError(errnum));
             return;
         }
+        if (temporaryStays)
+            reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
         copied += step.bytes;
         return;
     }

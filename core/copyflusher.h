@@ -40,7 +40,8 @@ public:
     public:
         // An entry of the copy-error table.
         virtual void recordError(const QString &key, const QString &message) = 0;
-        // A copy that is not kept, written under temporary in folder; shown
+        // The hidden name temporary in folder, which is not to stay: a copy
+        // that is not kept, or the old name of one that has its own; shown
         // is the path of its final name in the backup.
         virtual void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) = 0;
         // A progress event: done bytes of the run, the name of the file.

@@ -408,8 +408,8 @@ Platform::Handle FileCopyThread::createTemporary(int folder, const QByteArray &n
     return {};
 }
 
-// A copy that is not kept. One that cannot be removed (a disk turned
-// read-only) is named in the table under its path in the backup.
+// A hidden name that is not to stay. One that cannot be removed (a disk
+// turned read-only) is named in the table under its path in the backup.
 void FileCopyThread::removeLeftover(int folder, const QByteArray &temporary, const QString &shown)
 {
     if (::unlinkat(folder, temporary.constData(), 0) == 0 || errno == ENOENT)
@@ -511,10 +511,13 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     }
     output.reset();
     // Named before its fork is written: the fork lives at the final name.
-    if (!Platform::renameNew(to.folder, temporary, to.name)) {
+    bool temporaryStays;
+    if (!Platform::renameNew(to.folder, temporary, to.name, &temporaryStays)) {
         discard(writingError(errno));
         return;
     }
+    if (temporaryStays)
+        removeLeftover(to.folder, temporary, to.path);
     flusher.counted(quint64(opened.st_size));
 
     const quint64 fork = Platform::resourceForkSize(from.path);

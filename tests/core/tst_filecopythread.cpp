@@ -484,9 +484,10 @@ private slots:
 
     // Faults of the disk while the copies are flushed, through the test's
     // preload: flushes that fail (names holding "flush-fails"), copies that
-    // cannot be removed (names holding "remove-fails"), a slow flush, and a
-    // cancel while many copies wait for theirs. Every file is flushed under
-    // its hidden temporary name and named only afterwards.
+    // cannot be removed (names holding "remove-fails"), a slow flush, a
+    // cancel while many copies wait for theirs, and a file system that can
+    // only link and unlink. Every file is flushed under its hidden temporary
+    // name and named only afterwards.
     void flushFaults_data()
     {
         QTest::addColumn<QStringList>("entries"); // below src: "name" file, "name/" folder, "name@text" link
@@ -494,28 +495,31 @@ private slots:
         QTest::addColumn<bool>("cancelWhileFlushing");
         QTest::addColumn<QStringList>("errors"); // path below the test's folder ("backup": the new one), message
         QTest::addColumn<QStringList>("copied"); // the backup's tree
+        QTest::addColumn<QByteArrayList>("refused"); // the preload's switches
 
         const QString writeFailed = QStringLiteral("Could not write file: Input/output error");
         QTest::newRow("file flush fails")
             << QStringList{"a.bin", "b-flush-fails.bin", "c.bin"} << 0 << false
             << QStringList{"src/b-flush-fails.bin", writeFailed}
-            << QStringList{"src", "src/a.bin", "src/c.bin"};
+            << QStringList{"src", "src/a.bin", "src/c.bin"} << QByteArrayList();
         QTest::newRow("folder flush fails")
             << QStringList{"a-flush-fails/", "a-flush-fails/x.bin", "a-flush-fails/y/", "a-flush-fails/y/z.bin",
                            "b.bin"}
             << 0 << false << QStringList{"src/a-flush-fails", writeFailed}
             << QStringList{"src", "src/a-flush-fails", "src/a-flush-fails/x.bin", "src/a-flush-fails/y",
-                           "src/a-flush-fails/y/z.bin", "src/b.bin"};
+                           "src/a-flush-fails/y/z.bin", "src/b.bin"}
+            << QByteArrayList();
         QTest::newRow("failed copy cannot be removed")
             << QStringList{"a-flush-fails-remove-fails.bin", "b.bin"} << 0 << false
             << QStringList{"src/a-flush-fails-remove-fails.bin", writeFailed,
                            "backup/src/.a-flush-fails-remove-fails.bin.tolva-*",
                            "Could not remove file: Read-only file system"}
-            << QStringList{"src", "src/.a-flush-fails-remove-fails.bin.tolva-*", "src/b.bin"};
+            << QStringList{"src", "src/.a-flush-fails-remove-fails.bin.tolva-*", "src/b.bin"}
+            << QByteArrayList();
         QTest::newRow("link to the source's parent")
             << QStringList{"a.bin", "up@.."} << 0 << false
             << QStringList{"src/up", "Could not copy folder: It would copy a folder into itself"}
-            << QStringList{"src", "src/a.bin"};
+            << QStringList{"src", "src/a.bin"} << QByteArrayList();
         QStringList many;
         QStringList someCopied{"src"};
         for (int i = 0; i < 200; ++i) {
@@ -523,8 +527,17 @@ private slots:
             if (i < 10)
                 someCopied << QStringLiteral("src/") + many.last();
         }
-        QTest::newRow("slow flush") << many.mid(0, 10) << 20 << false << QStringList() << someCopied;
-        QTest::newRow("cancel during slow flushes") << many << 100 << true << QStringList() << QStringList();
+        QTest::newRow("slow flush")
+            << many.mid(0, 10) << 20 << false << QStringList() << someCopied << QByteArrayList();
+        QTest::newRow("cancel during slow flushes")
+            << many << 100 << true << QStringList() << QStringList() << QByteArrayList();
+        // The copy has its name; the hidden one it was written under stays.
+        QTest::newRow("hidden name left by a link and unlink")
+            << QStringList{"a-remove-fails.bin", "b.bin"} << 0 << false
+            << QStringList{"backup/src/.a-remove-fails.bin.tolva-*",
+                           "Could not remove file: Read-only file system"}
+            << QStringList{"src", "src/.a-remove-fails.bin.tolva-*", "src/a-remove-fails.bin", "src/b.bin"}
+            << QByteArrayList{"TOLVA_NO_RENAME2"};
     }
 
     void flushFaults()
@@ -534,6 +547,7 @@ private slots:
         QFETCH(bool, cancelWhileFlushing);
         QFETCH(QStringList, errors);
         QFETCH(QStringList, copied);
+        QFETCH(QByteArrayList, refused);
         REQUIRE_FLUSHFAILS();
         makeTree(src, entries, 1000);
         setSourceTable(app, {{src, 100000}});
@@ -543,6 +557,9 @@ private slots:
         FlushLog flushes(root + QStringLiteral("/flushes.log"));
         const ScopedEnv removeFails("TOLVA_REMOVE_FAILS", "1");
         const ScopedEnv flushDelay("TOLVA_FLUSH_DELAY_MS", QByteArray::number(flushDelayMs));
+        std::vector<std::unique_ptr<ScopedEnv>> switches;
+        for (const QByteArray &name : refused)
+            switches.push_back(std::make_unique<ScopedEnv>(name.constData(), "1"));
         EventRecorder recorder;
         FileCopyThread copy(app);
         if (cancelWhileFlushing) {
