@@ -45,10 +45,8 @@ void CopyFlusher::file(File written, const QString &key, quint64 size)
 {
     Q_ASSERT(written.folder);
     Step step{Step::File, std::move(written), key, size, {}};
-    // A bound on the files waiting, and so on open descriptors.
-    constexpr int mostWaiting = 64;
     std::unique_lock<std::mutex> locked(lock);
-    changed.wait(locked, [this] { return !thread.joinable() || waitingFiles < mostWaiting; });
+    changed.wait(locked, [this] { return !thread.joinable() || waitingFiles < mostFilesWaiting; });
     ++waitingFiles;
     hand(std::move(step), locked);
 }

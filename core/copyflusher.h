@@ -62,6 +62,10 @@ public:
         QString shown; // the path of that name in the backup, as shown
     };
 
+    // The most files handed over and not yet done: a bound on the
+    // descriptors the copies written ahead hold open.
+    static constexpr int mostFilesWaiting = 64;
+
     // stop is read before every file's and folder's flush.
     CopyFlusher(Reports &reports, const std::atomic<bool> &stop);
     ~CopyFlusher();

@@ -608,6 +608,47 @@ private slots:
         QVERIFY(fileFlushes > 0);
     }
 
+    // While a slow disk holds every flush, the walk writes ahead only as
+    // many copies as the flusher lets wait, each holding a descriptor: not
+    // one per file until "Too many open files".
+    void writeAheadIsBounded()
+    {
+        REQUIRE_FLUSHFAILS();
+        const int bound = CopyFlusher::mostFilesWaiting;
+        const int files = 3 * bound;
+        for (int i = 0; i < files; ++i)
+            writeFile(src + QStringLiteral("/f%1.bin").arg(i, 4, 10, QLatin1Char('0')), 100);
+        setSourceTable(app, {{src, quint64(files) * 100}});
+        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src");
+        // The copies waiting, and the one the walk holds until it may hand it over.
+        const auto openCopies = [&] {
+            const Descriptors open = openDescriptors();
+            return std::count_if(open.cbegin(), open.cend(), [&](const QString &path) {
+                return path.startsWith(copied + QLatin1Char('/'));
+            });
+        };
+
+        const QString gate = root + QStringLiteral("/flush-gate");
+        writeFile(gate, 0);
+        const ScopedEnv held("TOLVA_FLUSH_GATE", QFile::encodeName(gate));
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const auto openGate = qScopeGuard([&] { QFile::remove(gate); }); // before the thread ends
+        copy.startFor(&recorder);
+        QTRY_VERIFY_WITH_TIMEOUT(openCopies() >= bound, 10000);
+        // Given the time to write many more, the walk does not.
+        QVERIFY2(!QTest::qWaitFor([&] { return openCopies() > bound + 1; }, 1000),
+                 qPrintable(QString::number(openCopies())));
+        QVERIFY(copiesInProgress(copied).size() <= bound + 1);
+
+        QVERIFY(QFile::remove(gate));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(copyDone), 1, 30000);
+        copy.wait();
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(tree(copied).size(), files);
+        QCOMPARE(openCopies(), 0);
+    }
+
     void copiesTree()
     {
         // src/a.txt, src/sub/b.bin, links of every kind, an alias file.
