@@ -44,31 +44,30 @@ void CopyFlusher::drain()
 void CopyFlusher::file(File written, const QString &key, quint64 size)
 {
     Q_ASSERT(written.folder);
-    Step step{Step::File, std::move(written), key, size};
-    // A bound on the files waiting, and so on open descriptors.
-    constexpr int mostWaiting = 64;
+    Step step{Step::File, std::move(written), key, size, {}};
     std::unique_lock<std::mutex> locked(lock);
-    changed.wait(locked, [this] { return !thread.joinable() || waitingFiles < mostWaiting; });
+    changed.wait(locked, [this] { return !thread.joinable() || waitingFiles < mostFilesWaiting; });
     ++waitingFiles;
     hand(std::move(step), locked);
 }
 
-void CopyFlusher::folder(std::shared_ptr<const Platform::Handle> folder, const QString &key)
+void CopyFlusher::folder(std::shared_ptr<const Platform::Handle> folder, const QString &key,
+                         const struct stat &source)
 {
     std::unique_lock<std::mutex> locked(lock);
-    hand({Step::Folder, {{}, std::move(folder), {}, {}, {}}, key, 0}, locked);
+    hand({Step::Folder, {{}, std::move(folder), {}, {}, {}}, key, 0, source}, locked);
 }
 
 void CopyFlusher::counted(quint64 bytes)
 {
     std::unique_lock<std::mutex> locked(lock);
-    hand({Step::Counted, {}, {}, bytes}, locked);
+    hand({Step::Counted, {}, {}, bytes, {}}, locked);
 }
 
 void CopyFlusher::progress(quint64 doneInFile, const QString &fileName)
 {
     std::unique_lock<std::mutex> locked(lock);
-    hand({Step::Progress, {}, fileName, doneInFile}, locked);
+    hand({Step::Progress, {}, fileName, doneInFile, {}}, locked);
 }
 
 void CopyFlusher::hand(Step &&step, std::unique_lock<std::mutex> &locked)
@@ -128,18 +127,25 @@ void CopyFlusher::perform(Step &step)
         }
         file.output.reset();
         // Never over anything: a clash in the new backup is an error.
-        if (!Platform::renameNew(file.folder->get(), file.temporary, file.name)) {
+        bool temporaryStays;
+        if (!Platform::renameNew(file.folder->get(), file.temporary, file.name, &temporaryStays)) {
             const int errnum = errno;
             reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
             reports.recordError(step.text, writingError(errnum));
             return;
         }
+        if (temporaryStays)
+            reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
         copied += step.bytes;
         return;
     }
     case Step::Folder:
-        // After a stop the folder goes with the whole backup.
-        if (!stop && !Platform::syncFolder(step.file.folder->get())) {
+        // After a stop the folder goes with the whole backup. Otherwise
+        // every file in it has its name by now: nothing more is written to it.
+        if (stop)
+            return;
+        keepModeAndTimes(step.file.folder->get(), step.source);
+        if (!Platform::syncFolder(step.file.folder->get())) {
             const int errnum = errno;
             reports.recordError(step.text, writeError(errnum));
         }

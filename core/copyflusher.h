@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 // Flushes the copied files one after another on a thread of its own, while
 // the walk goes on writing the next ones, and posts the walk's progress
 // events. Everything it is handed is done in the order it was handed over:
@@ -38,7 +40,8 @@ public:
     public:
         // An entry of the copy-error table.
         virtual void recordError(const QString &key, const QString &message) = 0;
-        // A copy that is not kept, written under temporary in folder; shown
+        // The hidden name temporary in folder, which is not to stay: a copy
+        // that is not kept, or the old name of one that has its own; shown
         // is the path of its final name in the backup.
         virtual void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) = 0;
         // A progress event: done bytes of the run, the name of the file.
@@ -59,6 +62,10 @@ public:
         QString shown; // the path of that name in the backup, as shown
     };
 
+    // The most files handed over and not yet done: a bound on the
+    // descriptors the copies written ahead hold open.
+    static constexpr int mostFilesWaiting = 64;
+
     // stop is read before every file's and folder's flush.
     CopyFlusher(Reports &reports, const std::atomic<bool> &stop);
     ~CopyFlusher();
@@ -76,9 +83,11 @@ public:
     // it is removed without a flush: nothing counted it yet, and the run
     // ends.
     void file(File written, const QString &key, quint64 size);
-    // A folder whose entries are all handed over; a failed flush is an
-    // entry under key.
-    void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key);
+    // A folder whose entries are all handed over: it gets the permission
+    // bits and times of source, then its flush; a failed flush is an entry
+    // under key.
+    void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key,
+                const struct stat &source);
     // Bytes the walk copied and made durable itself, added to the count.
     void counted(quint64 bytes);
     // A progress event: the bytes counted by then, plus doneInFile.
@@ -91,6 +100,7 @@ private:
         CopyFlusher::File file; // File: the copy; Folder: only its folder
         QString text; // File, Folder: the error key; Progress: the file name shown
         quint64 bytes;
+        struct stat source; // Folder: its source folder's status
     };
 
     void hand(Step &&step, std::unique_lock<std::mutex> &locked);

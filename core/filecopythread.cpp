@@ -8,7 +8,9 @@
 #include "folderwalk.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
+#include "platform/shownpath.h"
 #include "resourceforkcopy.h"
+#include "sourcereach.h"
 #include "workertools.h"
 
 #include <QCoreApplication>
@@ -36,27 +38,7 @@ QString lastComponent(const QString &path)
 // The path shown for another entry in the folder of the path shown.
 QString besides(const QString &shown, const QByteArray &name)
 {
-    return shown.left(shown.lastIndexOf(QLatin1Char('/')) + 1) + QFile::decodeName(name);
-}
-
-// The folders that hold this one, up to the root of its file system tree.
-QList<Platform::FolderId> foldersAbove(int folder)
-{
-    QList<Platform::FolderId> above;
-    struct stat status;
-    if (::fstat(folder, &status) != 0)
-        return above;
-    Platform::FolderId last = Platform::idOf(status);
-    for (Platform::Handle up = Platform::openFolder(folder, "..", false);
-         up && ::fstat(up.get(), &status) == 0;
-         up = Platform::openFolder(up.get(), "..", false)) {
-        const Platform::FolderId id = Platform::idOf(status);
-        if (id == last || above.contains(id))
-            break; // "/" is its own parent
-        above << id;
-        last = id;
-    }
-    return above;
+    return shown.left(shown.lastIndexOf(QLatin1Char('/')) + 1) + Platform::shownPath(name);
 }
 
 } // namespace
@@ -192,26 +174,27 @@ void FileCopyThread::run()
 }
 
 // The walk through one source folder. Each folder is made in the backup as
-// the walk enters it and flushed once all its entries are handed over; the
-// folders of the backup the walk is in are kept open meanwhile.
+// the walk enters it, and gets its source's permission bits and times and
+// its flush once all its entries are handed over (so that a folder without
+// write permission can still be filled); the folders of the backup the walk
+// is in are kept open meanwhile.
 class FileCopyThread::SourceWalk : public FolderWalk::Visitor
 {
 public:
-    SourceWalk(FileCopyThread &copy, const Place &to) : copy(copy), first(to) {}
+    SourceWalk(FileCopyThread &copy, const SourceReach &reach, const Place &to)
+        : copy(copy), reach(reach), first(to)
+    {
+    }
 
     void walk(int folder, const QString &path) { folders.walkOpen(folder, path); }
 
 private:
-    static FolderWalk::Policy policy(const FileCopyThread &copy)
+    static FolderWalk::Policy policy(const SourceReach &reach)
     {
-        FolderWalk::Policy policy;
+        FolderWalk::Policy policy = reach.policy(true);
         // Each entry is looked at one step ahead, so that the next file can
         // be read in while this one is written.
         policy.lookAhead = true;
-        policy.guardLoops = true;
-        // The backup is never copied into itself, whatever link or nesting
-        // leads a source there.
-        policy.skipped = copy.fenced;
         return policy;
     }
 
@@ -222,7 +205,12 @@ private:
         const Place to = into.isEmpty()
             ? first
             : Place{into.last().folder->get(), source.name,
-                    into.last().path + QLatin1Char('/') + QFile::decodeName(source.name)};
+                    into.last().path + QLatin1Char('/') + Platform::shownPath(source.name)};
+        struct stat status;
+        if (::fstat(source.descriptor, &status) != 0) {
+            copy.recordError(source.path, folderReadingError(errno));
+            return false;
+        }
         if (::mkdirat(to.folder, to.name.constData(), 0777) != 0) {
             copy.recordError(source.path, folderCreationError(errno));
             return false;
@@ -232,7 +220,7 @@ private:
             copy.recordError(source.path, folderCreationError(errno));
             return false;
         }
-        into.append({std::move(dest), to.path, Platform::folderMayHoldForks(source.path)});
+        into.append({std::move(dest), to.path, Platform::folderMayHoldForks(source.path), status});
         return true;
     }
 
@@ -248,9 +236,16 @@ private:
             copy.recordError(path, readingError(entry.lookError)); // gone meanwhile, or not to be looked at
             return FolderWalk::Next::Done;
         }
-        const struct stat &status = *entry.status;
-        if (S_ISDIR(status.st_mode))
+        struct stat leads;
+        const SourceReach::Kind kind = reach.kindOf(folders, entry, &leads);
+        if (kind == SourceReach::Kind::Folder)
             return FolderWalk::Next::Enter;
+        if (kind == SourceReach::Kind::LinkedFolder)
+            return FolderWalk::Next::EnterThroughLink;
+        if (kind == SourceReach::Kind::LinkAbove) {
+            copy.recordError(path, loopError());
+            return FolderWalk::Next::Done;
+        }
         const Folder &dest = into.last();
         const QByteArray name(entry.name);
         const Place from{entry.folder, name, path};
@@ -258,27 +253,12 @@ private:
         QString toPath = dest.path;
         toPath.append(QStringView(path).mid(entry.folderPath.size()));
         const Place to{dest.folder->get(), name, toPath, dest.folder};
-        if (S_ISLNK(status.st_mode)) {
-            struct stat leads;
-            if (Platform::statAt(entry.folder, entry.name, &leads, true)) {
-                // A link to a folder is copied as that folder, except a link
-                // back up the way, which stays a link.
-                if (S_ISDIR(leads.st_mode) && !folders.isOnTheWay(Platform::idOf(leads))) {
-                    // A folder above the source would hold the source again.
-                    if (!copy.enclosing.contains(Platform::idOf(leads)))
-                        return FolderWalk::Next::EnterThroughLink;
-                    copy.recordError(path, loopError());
-                    return FolderWalk::Next::Done;
-                }
-                if (S_ISREG(leads.st_mode) && isAliasFile(path)) {
-                    copy.copyFileAt(from, leads, true, to, dest.forks);
-                    return FolderWalk::Next::Done;
-                }
-            }
+        if (kind == SourceReach::Kind::LinkedAlias)
+            copy.copyFileAt(from, leads, true, to, dest.forks);
+        else if (kind == SourceReach::Kind::Link)
             copy.copyLink(from, to);
-            return FolderWalk::Next::Done;
-        }
-        copy.copyFileAt(from, status, false, to, dest.forks);
+        else
+            copy.copyFileAt(from, *entry.status, false, to, dest.forks);
         return FolderWalk::Next::Done;
     }
 
@@ -288,7 +268,7 @@ private:
         // Once, after the last entry: names of files counted as copied
         // survive a power cut on every file system.
         if (listed && !copy.stopRequested)
-            copy.flusher.folder(dest.folder, source.path);
+            copy.flusher.folder(dest.folder, source.path, dest.source);
     }
 
     void refused(const FolderWalk::Folder &source, FolderWalk::Refusal why, int errnum) override
@@ -315,12 +295,14 @@ private:
         std::shared_ptr<const Platform::Handle> folder;
         QString path;
         bool forks; // whether the files of its source folder may have forks
+        struct stat source; // its source folder's status as the walk entered it
     };
 
     FileCopyThread &copy;
+    const SourceReach &reach;
     const Place first;
     QList<Folder> into;
-    FolderWalk folders{policy(copy), *this};
+    FolderWalk folders{policy(reach), *this};
 };
 
 void FileCopyThread::copyDirectory(QDir source, QDir parent)
@@ -339,8 +321,8 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
         return;
     }
     const QString name = source.dirName();
-    enclosing = foldersAbove(folder.get());
-    SourceWalk(*this, {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name})
+    const SourceReach reach(folder.get(), fenced);
+    SourceWalk(*this, reach, {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name})
         .walk(folder.get(), sourcePath);
 }
 
@@ -426,8 +408,8 @@ Platform::Handle FileCopyThread::createTemporary(int folder, const QByteArray &n
     return {};
 }
 
-// A copy that is not kept. One that cannot be removed (a disk turned
-// read-only) is named in the table under its path in the backup.
+// A hidden name that is not to stay. One that cannot be removed (a disk
+// turned read-only) is named in the table under its path in the backup.
 void FileCopyThread::removeLeftover(int folder, const QByteArray &temporary, const QString &shown)
 {
     if (::unlinkat(folder, temporary.constData(), 0) == 0 || errno == ENOENT)
@@ -529,10 +511,13 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     }
     output.reset();
     // Named before its fork is written: the fork lives at the final name.
-    if (!Platform::renameNew(to.folder, temporary, to.name)) {
+    bool temporaryStays;
+    if (!Platform::renameNew(to.folder, temporary, to.name, &temporaryStays)) {
         discard(writingError(errno));
         return;
     }
+    if (temporaryStays)
+        removeLeftover(to.folder, temporary, to.path);
     flusher.counted(quint64(opened.st_size));
 
     const quint64 fork = Platform::resourceForkSize(from.path);

@@ -80,7 +80,6 @@ private:
     QMutex errorLock; // the walk and the flusher both add to the copy-error table
     CopyFlusher flusher; // flushes the copies and posts the events, in walk order
     QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
-    QList<Platform::FolderId> enclosing; // the folders that hold the source being copied
     QByteArray runMark; // in every temporary name of this run
     quint64 temporaries = 0;
 };

@@ -1,6 +1,6 @@
 #include "folderwalk.h"
 
-#include <QFile>
+#include "platform/shownpath.h"
 
 #include <cerrno>
 #include <optional>
@@ -8,7 +8,7 @@
 const QString &FolderWalk::Entry::path() const
 {
     if (shown.isNull())
-        shown = folderPath + QLatin1Char('/') + QFile::decodeName(name);
+        shown = folderPath + QLatin1Char('/') + Platform::shownPath(name);
     return shown;
 }
 

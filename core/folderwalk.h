@@ -81,7 +81,8 @@ public:
         int lookError; // errno of a failed look
         const QString &folderPath;
 
-        // The entry's path as shown, made when first asked for.
+        // The entry's path as shown (Platform::shownPath), made when first
+        // asked for.
         const QString &path() const;
 
     private:

@@ -111,8 +111,9 @@ Handle createFile(int parent, const QByteArray &name)
     return Handle(descriptor);
 }
 
-bool renameNew(int folder, const QByteArray &from, const QByteArray &to)
+bool renameNew(int folder, const QByteArray &from, const QByteArray &to, bool *oldNameStays)
 {
+    *oldNameStays = false;
     if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
@@ -120,7 +121,7 @@ bool renameNew(int folder, const QByteArray &from, const QByteArray &to)
     // File systems that cannot rename without replacing (FUSE, some
     // drivers): a second link never replaces either.
     if (::linkat(folder, from.constData(), folder, to.constData(), 0) == 0) {
-        ::unlinkat(folder, from.constData(), 0);
+        *oldNameStays = true;
         return true;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)

@@ -122,11 +122,28 @@ QByteArray contentOf(const QByteArray &path)
     return got < 0 ? QByteArray() : content;
 }
 
+// Permission bits and modification time, which a backup keeps of files and
+// folders alike.
+void compareModeAndTime(const struct stat &sa, const struct stat &sb, const QString &shown,
+                        QStringList *differences)
+{
+    if ((sa.st_mode & 07777) != (sb.st_mode & 07777))
+        differences->append(QLatin1String("permissions of ") + shown);
+    if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec || sa.st_mtim.tv_nsec != sb.st_mtim.tv_nsec)
+        differences->append(QLatin1String("modification time of ") + shown);
+}
+
 // What a user would find wrong in a backup, entry by entry, names as bytes:
 // a missing or extra entry, another kind, other content, other permission
-// bits or modification time, a link pointing elsewhere.
+// bits or modification time (of a file or a folder, the two compared
+// included), a link pointing elsewhere.
 void compareTrees(const QByteArray &from, const QByteArray &to, QStringList *differences)
 {
+    struct stat fromFolder, toFolder;
+    if (::stat(from.constData(), &fromFolder) != 0 || ::stat(to.constData(), &toFolder) != 0)
+        differences->append(QLatin1String("missing ") + QString::fromLocal8Bit(to));
+    else
+        compareModeAndTime(fromFolder, toFolder, QString::fromLocal8Bit(to), differences);
     const auto names = [](const QByteArray &folder) {
         QList<QByteArray> found;
         if (DIR *listing = ::opendir(folder.constData())) {
@@ -164,10 +181,7 @@ void compareTrees(const QByteArray &from, const QByteArray &to, QStringList *dif
         } else {
             if (contentOf(a) != contentOf(b) || contentOf(a).isNull())
                 differences->append(QLatin1String("content of ") + shown);
-            if ((sa.st_mode & 07777) != (sb.st_mode & 07777))
-                differences->append(QLatin1String("permissions of ") + shown);
-            if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec || sa.st_mtim.tv_nsec != sb.st_mtim.tv_nsec)
-                differences->append(QLatin1String("modification time of ") + shown);
+            compareModeAndTime(sa, sb, shown, differences);
         }
     }
 }
@@ -543,6 +557,20 @@ void ApplicationTest::wholeBackupByMouse()
     QVERIFY(makeFile(documents + "/caf\xe9 menu.txt", "not UTF-8", 0640, 1600000000));
     QVERIFY(::symlink("letters/to the bank.txt", (documents + "/latest").constData()) == 0);
     QVERIFY(::symlink("/nowhere/at/all", (documents + "/broken").constData()) == 0);
+    // Folders of their own modes and times, set once their entries are made.
+    QVERIFY(QDir().mkpath(QFile::decodeName(documents + "/private")));
+    QVERIFY(makeFile(documents + "/private/diary.txt", "dear diary", 0600, 1500000000));
+    QVERIFY(QDir().mkpath(QFile::decodeName(documents + "/archive/2019")));
+    QVERIFY(makeFile(documents + "/archive/2019/report.txt", "kept as it was", 0444, 1560000000));
+    const std::pair<const char *, mode_t> folders[] = {
+        {"/private", 0700}, {"/archive/2019", 0555}, {"/archive", 0555}, {"/letters", 0750}, {"", 0755}};
+    time_t modified = 1400000000;
+    for (const auto &[name, mode] : folders) {
+        const QByteArray folder = documents + name;
+        const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+        QVERIFY(::chmod(folder.constData(), mode) == 0 && ::utimensat(AT_FDCWD, folder.constData(), times, 0) == 0);
+        modified += 86400;
+    }
     {
         QSettings stored = settings();
         stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{QFile::decodeName(documents)});

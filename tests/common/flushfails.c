@@ -5,6 +5,9 @@
  *   write it would. Everything else is flushed as usual.
  * - TOLVA_FLUSH_DELAY_MS=n makes every flush take n milliseconds longer, as
  *   a slow disk does.
+ * - While the file named by TOLVA_FLUSH_GATE exists, every flush waits, as
+ *   on a disk that does not keep up; after 20 s it goes on all the same,
+ *   so that a test that forgets its gate fails instead of hanging.
  * - TOLVA_FLUSH_LOG=path appends one line for every flush as it begins:
  *   "f " or "d " (file or folder), then the flushed path.
  * - While TOLVA_REMOVE_FAILS is set, unlinkat() of a name holding
@@ -65,6 +68,16 @@ static void delayFlush(void)
     }
 }
 
+static void waitAtGate(void)
+{
+    const char *gate = getenv("TOLVA_FLUSH_GATE");
+    if (!gate || !*gate)
+        return;
+    const struct timespec step = {0, 2000000L};
+    for (int waited = 0; waited < 10000 && access(gate, F_OK) == 0; ++waited)
+        nanosleep(&step, NULL);
+}
+
 /* Logs and delays the flush; true when it is to fail. */
 static int failsHere(int descriptor)
 {
@@ -77,6 +90,7 @@ static int failsHere(int descriptor)
         fails = strstr(name ? name + 1 : path, "flush-fails") != NULL;
     }
     delayFlush();
+    waitAtGate();
     errno = saved;
     return fails;
 }

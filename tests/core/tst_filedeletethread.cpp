@@ -5,8 +5,10 @@
 
 #include "filedeletethread.h"
 #include "filehelpers.h"
+#include "platform/shownpath.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -161,6 +163,7 @@ private slots:
         QTest::newRow("path over PATH_MAX") << QByteArrayList{pathOverPathMax("deep")};
         QTest::newRow("links to a folder and a file")
             << QByteArrayList{"to-outside", "to-precious"};
+        QTest::newRow("names alike but for bytes that are not UTF-8") << QByteArrayList{"bad\xff", "bad\xfe"};
     }
 
     void hostileTrees()
@@ -191,6 +194,14 @@ private slots:
         QCOMPARE(QFileInfo(outside + QStringLiteral("/precious")).size(), qint64(5000));
         QCOMPARE(recorder.events.size(), files.size() + 2);
         QCOMPARE(recorder.events.at(files.size() - 1).percent, 100);
+        // Each file's event names it by a path of its own, one that leads
+        // back to its bytes.
+        QSet<QByteArray> told, removed;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            told << Platform::nativePath(recorder.events.at(i).fileName);
+            removed << QFile::encodeName(old) + '/' + files.at(i);
+        }
+        QCOMPARE(told, removed);
     }
 
     // The measurement, the deletion and the removal of an unfinished backup
