@@ -61,7 +61,7 @@ void BackupApplication::addSources(const QStringList &paths)
     sizeThread.stop();
     const QString refusal = tables.addSources(paths);
     if (!refusal.isNull())
-        showMessage(refusal, 0);
+        showMessage(refusal, AlertMode::OkOnly);
     sizeThread.start();
 }
 
@@ -77,7 +77,7 @@ void BackupApplication::setMessagePresenter(MessagePresenter presenter)
     messagePresenter = std::move(presenter);
 }
 
-int BackupApplication::showMessage(const QString &text, int mode)
+int BackupApplication::showMessage(const QString &text, AlertMode mode)
 {
     // The box would flash up and go: the program is ending, no loop runs.
     if (endRequested)

@@ -60,8 +60,8 @@ void SourceTableTest::init()
     app.sourcesSizeThread().stop();
     app.data().setTargetPath(QStringLiteral("/media/disk/Backups"));
     messages.clear();
-    app.setMessagePresenter([this](const QString &text, int mode) {
-        messages.append({text, mode});
+    app.setMessagePresenter([this](const QString &text, AlertMode mode) {
+        messages.append({text, int(mode)});
         return 1;
     });
 }
