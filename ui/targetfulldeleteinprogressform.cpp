@@ -7,8 +7,12 @@
 targetFullDeleteInProgressForm::targetFullDeleteInProgressForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name),
       deleteThread(ApplicationInterface::instance()->data()),
+      // Paused, the deletion is between two files: it stops at once.
       run({[this] { deleteThread.pause(); }, [this] { deleteThread.resume(); },
-           [this] { deleteThread.stop(); }},
+           [this] {
+               deleteThread.stop();
+               run.stopped();
+           }},
           {[] { ApplicationInterface::instance()->deleteComplete(); },
            [] { ApplicationInterface::instance()->showTargetFullDeleteMode(); }})
 {
