@@ -27,6 +27,11 @@ namespace {
 // Large enough that the copy still runs when the test acts on the page.
 constexpr qint64 bigFileSize = qint64(160) << 20;
 
+bool slowDiskPreloaded()
+{
+    return qgetenv("LD_PRELOAD").contains("flushfails");
+}
+
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject
 {
@@ -67,6 +72,7 @@ private slots:
     void copyEndsWhileAsking_data();
     void copyEndsWhileAsking();
     void destroyedWhileCopying();
+    void destroyedWhileACancelWindsDown();
 
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
@@ -75,6 +81,11 @@ private:
     QString copiedBigFile();
     qint64 bigFileWritten();
     backupInProgressForm *startCopy();
+    // A source of a few letters, on a target disk whose every flush takes
+    // seconds, as the preload of tests/common/flushfails.c makes it.
+    void useLettersOnASlowDisk();
+    // The copy of the first letter waits for its flush.
+    bool letterInAFlush();
 
     LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DISK"))};
     std::unique_ptr<ExternalDisk> disk;
@@ -101,6 +112,7 @@ void BackupInProgressFormTest::init()
 void BackupInProgressFormTest::cleanup()
 {
     backToMainPage(app());
+    qunsetenv("TOLVA_FLUSH_DELAY_MS");
 }
 
 QString BackupInProgressFormTest::copiedBigFile()
@@ -129,6 +141,25 @@ backupInProgressForm *BackupInProgressFormTest::startCopy()
 {
     app().showCopyInProgressMode();
     return shownScreen<backupInProgressForm>();
+}
+
+void BackupInProgressFormTest::useLettersOnASlowDisk()
+{
+    const QString folder = sourceDir.filePath(QStringLiteral("Letters"));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(writeFile(folder + QStringLiteral("/letter-%1.txt").arg(i), fileContents(1000)));
+    useSources(app(), {folder});
+    // Read at every flush; cleanup() takes it away.
+    qputenv("TOLVA_FLUSH_DELAY_MS", "4000");
+}
+
+bool BackupInProgressFormTest::letterInAFlush()
+{
+    const QStringList folders = backupFolders(app());
+    return folders.size() == 1
+           && !copiesInProgress(app().data().targetPath() + folders.first() + QStringLiteral("/Letters"),
+                                QStringLiteral("letter-0.txt"))
+                   .isEmpty();
 }
 
 void BackupInProgressFormTest::showsTheCopyAsItGoes()
@@ -245,14 +276,11 @@ void BackupInProgressFormTest::stopKeepsTheWindowLive()
     QFETCH(bool, heldInAFlush);
     std::unique_ptr<GatedFolder> gated;
     if (heldInAFlush) {
-        if (!qgetenv("LD_PRELOAD").contains("flushfails"))
+        if (!slowDiskPreloaded())
             QSKIP("needs the flushfails preload (see tests/ui/CMakeLists.txt)");
-        const QString folder = sourceDir.filePath(QStringLiteral("Letters"));
-        for (int i = 0; i < 5; ++i)
-            QVERIFY(writeFile(folder + QStringLiteral("/letter-%1.txt").arg(i), fileContents(1000)));
-        useSources(app(), {folder});
-        // Every flush of the copy takes this much longer.
-        qputenv("TOLVA_FLUSH_DELAY_MS", "4000");
+        useLettersOnASlowDisk();
+        if (QTest::currentTestFailed())
+            return;
     } else {
         gated = std::make_unique<GatedFolder>(4096);
         REQUIRE_GATED_FOLDER(*gated);
@@ -260,22 +288,16 @@ void BackupInProgressFormTest::stopKeepsTheWindowLive()
         useSources(app(), {gated->path()});
         gated->close();
     }
-    const auto noDelay = qScopeGuard([] { qunsetenv("TOLVA_FLUSH_DELAY_MS"); });
-
     QPointer<backupInProgressForm> page = startCopy();
     QVERIFY(page);
     const auto held = [&] {
+        // The folder whose listing waits.
         const QStringList folders = backupFolders(app());
-        if (folders.size() != 1)
-            return false;
-        const QString backup = app().data().targetPath() + folders.first();
-        // A copy waiting for its flush, or the folder whose listing waits.
-        if (heldInAFlush)
-            return !copiesInProgress(backup + QStringLiteral("/Letters"), QStringLiteral("letter-0.txt"))
-                        .isEmpty();
-        return QFileInfo(backup + QStringLiteral("/gated")).isDir();
+        return folders.size() == 1
+               && QFileInfo(app().data().targetPath() + folders.first() + QStringLiteral("/gated")).isDir();
     };
-    QVERIFY(waitWithoutEvents(held));
+    QVERIFY(waitWithoutEvents(heldInAFlush ? std::function<bool()>([this] { return letterInAFlush(); })
+                                           : std::function<bool()>(held)));
 
     // From the Yes on: rounds of the event loop and paints while the page
     // still shows, and what the target held when the main page came.
@@ -385,6 +407,27 @@ void BackupInProgressFormTest::destroyedWhileCopying()
     QCOMPARE(backupFolders(app()), QStringList());
     // Whatever the worker had posted went with the page.
     QCoreApplication::sendPostedEvents();
+    QCOMPARE(backupFolders(app()), QStringList());
+}
+
+void BackupInProgressFormTest::destroyedWhileACancelWindsDown()
+{
+    if (!slowDiskPreloaded())
+        QSKIP("needs the flushfails preload (see tests/ui/CMakeLists.txt)");
+    useLettersOnASlowDisk();
+    if (QTest::currentTestFailed())
+        return;
+    // As at the end of the program, which deletes the page it shows.
+    auto *page = new backupInProgressForm;
+    page->show();
+    QVERIFY(waitWithoutEvents([this] { return letterInAFlush(); }));
+    BoxAnswers answers;
+    answers.push("yesPushButton");
+    QVERIFY(clickChild(page, "cancelBackupPushButton"));
+    QCOMPARE(answers.seen.size(), 1);
+    // The flush still holds the copy: the folder has not gone yet.
+    QCOMPARE(backupFolders(app()).size(), 1);
+    delete page;
     QCOMPARE(backupFolders(app()), QStringList());
 }
 
