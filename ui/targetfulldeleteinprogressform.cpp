@@ -7,7 +7,8 @@
 targetFullDeleteInProgressForm::targetFullDeleteInProgressForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name),
       deleteThread(ApplicationInterface::instance()->data()),
-      // Paused, the deletion is between two files: it stops at once.
+      // While the question is open the deletion goes on to the gate before
+      // its next file and waits there: after Yes it ends at once.
       run({[this] { deleteThread.pause(); }, [this] { deleteThread.resume(); },
            [this] {
                deleteThread.stop();
