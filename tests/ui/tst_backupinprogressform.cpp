@@ -291,13 +291,14 @@ void BackupInProgressFormTest::stopKeepsTheWindowLive()
     QPointer<backupInProgressForm> page = startCopy();
     QVERIFY(page);
     const auto held = [&] {
+        if (heldInAFlush)
+            return letterInAFlush();
         // The folder whose listing waits.
         const QStringList folders = backupFolders(app());
         return folders.size() == 1
                && QFileInfo(app().data().targetPath() + folders.first() + QStringLiteral("/gated")).isDir();
     };
-    QVERIFY(waitWithoutEvents(heldInAFlush ? std::function<bool()>([this] { return letterInAFlush(); })
-                                           : std::function<bool()>(held)));
+    QVERIFY(waitWithoutEvents(held));
 
     // From the Yes on: rounds of the event loop and paints while the page
     // still shows, and what the target held when the main page came.
