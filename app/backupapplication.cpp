@@ -72,6 +72,13 @@ void BackupApplication::removeSource(const QString &path)
     sizeThread.start();
 }
 
+void BackupApplication::setTargetPath(const QString &path)
+{
+    sizeThread.stop();
+    tables.setTargetPath(path);
+    sizeThread.start();
+}
+
 void BackupApplication::setMessagePresenter(MessagePresenter presenter)
 {
     messagePresenter = std::move(presenter);

@@ -51,9 +51,10 @@ public:
     BackupData &data() override { return tables; }
     const BackupData &data() const override { return tables; }
 
-    // The sizing restarts after each change of the source list.
+    // The sizing restarts after each change of the source list or target.
     void addSources(const QStringList &paths) override;
     void removeSource(const QString &path) override;
+    void setTargetPath(const QString &path) override;
 
     ComputeSourcesSizeThread &sourcesSizeThread() { return sizeThread; }
 

@@ -1,14 +1,17 @@
 // Times the copy engine, the sizing walk, the old-backup measurement and the
 // deletion against rsync, cp, du and rm on the same trees, headless.
 //
-//   tolva_bench [scratch parent folder] [small|large|sparse|choosers|usb]
+//   tolva_bench [scratch parent folder] [small|large|sparse|choosers|usb|cancel]
 //
 // On the small tree the copy also runs through the copy progress page,
 // offscreen, beside the engine alone, with the longest time the GUI thread
-// went without handling events meanwhile.
+// went without handling events meanwhile; and the page's copy is cancelled
+// on a disk whose every flush takes a second longer (the flush delay of
+// tests/common/flushfails.c), with the longest such time from the Yes to
+// the main page.
 //
 // The second argument runs the pairs on one tree only (or only the sparse
-// file, or only the choosers).
+// file, the choosers, the USB disks, or the cancel runs).
 // The trees go into a temporary folder below the given folder (default: the
 // system's temporary folder), which needs about 4 GiB free. As root the page
 // cache is dropped before every timed run, so that each starts cold, and the
@@ -30,6 +33,7 @@
 
 #include "usbtestbed.h"
 
+#include "alertform.h"
 #include "backupapplication.h"
 #include "backupinprogressform.h"
 #include "choosers.h"
@@ -38,6 +42,7 @@
 #include "filedialogtesting.h"
 #include "filecopythread.h"
 #include "filedeletethread.h"
+#include "mainform.h"
 #include "modelledusbdisk.h"
 #include "platform/volumes.h"
 #include "preparedeletethread.h"
@@ -59,6 +64,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -290,33 +296,60 @@ struct PageCopy
     double longestStallMs = 0;
 };
 
+// The longest time the GUI thread went without handling events: a precise
+// 1 ms timer notes every round of event handling, and onTick runs at each.
+class StallMeter
+{
+public:
+    explicit StallMeter(std::function<void()> onTick)
+    {
+        clock.start();
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &tick, [this, onTick = std::move(onTick)] {
+            const qint64 now = clock.nsecsElapsed();
+            if (lastTick >= 0)
+                longest = std::max(longest, double(now - lastTick) / 1e6);
+            lastTick = now;
+            onTick();
+        });
+        tick.start();
+    }
+
+    // Counts from now on only.
+    void restart()
+    {
+        lastTick = clock.nsecsElapsed();
+        longest = 0;
+    }
+
+    double longestMs() const { return longest; }
+    double secondsSinceStart() const { return double(clock.nsecsElapsed()) / 1e9; }
+
+private:
+    QElapsedTimer clock;
+    QTimer tick;
+    qint64 lastTick = -1; // the first round only starts the count
+    double longest = 0;
+};
+
 // The copy as the program runs it: the progress page starts it, its events
 // come through the event loop, and the run ends when the page has handed
-// over to a completion page. A precise 1 ms timer in the GUI thread finds
-// the longest time between two rounds of event handling.
+// over to a completion page.
 PageCopy pageCopy(BackupApplication &app)
 {
     PageCopy result;
     dropCaches();
-    QElapsedTimer clock;
-    clock.start();
-    app.showCopyInProgressMode();
     QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    qint64 lastTick = -1; // the first round only starts the count
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0)
-            result.longestStallMs = std::max(result.longestStallMs, double(now - lastTick) / 1e6);
-        lastTick = now;
+    std::unique_ptr<StallMeter> meter;
+    meter = std::make_unique<StallMeter>([&] {
         if (!qobject_cast<backupInProgressForm *>(app.currentPage())) {
-            result.seconds = double(now) / 1e9;
+            result.seconds = meter->secondsSinceStart();
+            result.longestStallMs = meter->longestMs();
             loop.quit();
         }
     });
-    tick.start();
+    app.showCopyInProgressMode();
     loop.exec();
     return result;
 }
@@ -351,6 +384,102 @@ void reportPageCopy(BackupApplication &app, const QString &source, quint64 bytes
     std::printf("%-28s page   %8.2f s   engine %8.2f s   ratio %5.2f\n", "copy small through the page",
                 page.seconds, engine, page.seconds / engine);
     std::printf("copy small through the page: longest GUI stall %6.1f ms\n", page.longestStallMs);
+    std::fflush(stdout);
+}
+
+// The flush delay of the cancel runs, and how long the copy runs before
+// the user presses Cancel: long enough that the page's copy waits for a
+// flush when the answer comes.
+constexpr int cancelFlushDelayMs = 1000;
+constexpr int cancelAfterMs = 1500;
+constexpr int cancelRuns = 5;
+
+struct PageCancel
+{
+    double longestStallMs = 0;
+    double yesToMainMs = 0;
+};
+
+// A copy through the page that the user cancels: Cancel, then Yes in the
+// question, timed from the Yes to the main page.
+PageCancel pageCancel(BackupApplication &app)
+{
+    PageCancel result;
+    QEventLoop loop;
+    double yesAt = -1;
+    std::unique_ptr<StallMeter> meter;
+    meter = std::make_unique<StallMeter>([&] {
+        if (yesAt < 0) {
+            auto *box = qobject_cast<alertForm *>(QApplication::activeModalWidget());
+            if (box && box->isVisible()) {
+                meter->restart();
+                yesAt = meter->secondsSinceStart();
+                QTest::mouseClick(box->yesPushButton, Qt::LeftButton);
+            }
+        } else if (qobject_cast<mainForm *>(app.currentPage())) {
+            result.longestStallMs = meter->longestMs();
+            result.yesToMainMs = (meter->secondsSinceStart() - yesAt) * 1000;
+            loop.quit();
+        }
+    });
+    app.showCopyInProgressMode();
+    auto *page = qobject_cast<backupInProgressForm *>(app.currentPage());
+    // From a timer of its own: the question's loop runs inside this click.
+    QTimer::singleShot(cancelAfterMs, page, [page] {
+        QTest::mouseClick(page->cancelBackupPushButton, Qt::LeftButton);
+    });
+    loop.exec();
+    return result;
+}
+
+// tolva_bench --cancel <source> <bytes> <target>, with the flush delay of
+// tests/common/flushfails.c preloaded: prints the longest stall and the
+// longest time from Yes to the main page over the runs.
+int runCancel(BackupApplication &app, const QStringList &arguments)
+{
+    QApplication::setStyle(new tolvastyle);
+    installScreens(app);
+    app.data().setBackupFolderName(QStringLiteral("-Bench-"));
+    const QString target = arguments.value(2);
+    app.data().setTargetPath(target);
+    setSources(app, arguments.value(0), arguments.value(1).toULongLong());
+    app.showNormalMode();
+    PageCancel longest;
+    for (int run = 0; run < cancelRuns; ++run) {
+        freshFolder(target);
+        const PageCancel cancel = pageCancel(app);
+        if (!QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            std::fprintf(stderr, "the cancel left the backup folder\n");
+        longest.longestStallMs = std::max(longest.longestStallMs, cancel.longestStallMs);
+        longest.yesToMainMs = std::max(longest.yesToMainMs, cancel.yesToMainMs);
+    }
+    freshFolder(target);
+    std::printf("%.1f %.1f\n", longest.longestStallMs, longest.yesToMainMs);
+    return 0;
+}
+
+// The cancel runs in a process of its own that has the flush delay
+// preloaded, under this process's testbed.
+void reportPageCancel(const QString &source, quint64 bytes, const QString &target)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString preload = environment.value(QStringLiteral("LD_PRELOAD"));
+    environment.insert(QStringLiteral("LD_PRELOAD"),
+                       preload + QLatin1Char(':') + QLatin1String(TOLVA_FLUSHFAILS));
+    environment.insert(QStringLiteral("TOLVA_FLUSH_DELAY_MS"), QString::number(cancelFlushDelayMs));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--cancel"), source, QString::number(bytes), target});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::fprintf(stderr, "the cancel runs failed\n");
+        return;
+    }
+    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+    std::printf("%-28s longest GUI stall %6.1f ms   Yes to main page %6.1f ms   (%d runs, flush +%d ms)\n",
+                "cancel small through the page", fields.value(0).toDouble(), fields.value(1).toDouble(),
+                cancelRuns, cancelFlushDelayMs);
     std::fflush(stdout);
 }
 
@@ -615,12 +744,14 @@ void reportChoosers(BackupApplication &app, const QString &root)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--walk") == 0) {
+    // The runs in processes of their own.
+    const bool walk = argc > 1 && qstrcmp(argv[1], "--walk") == 0;
+    if (walk || (argc > 1 && qstrcmp(argv[1], "--cancel") == 0)) {
         BackupApplication app(argc, argv);
         QStringList arguments;
         for (int i = 2; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
-        return runWalk(app, arguments);
+        return walk ? runWalk(app, arguments) : runCancel(app, arguments);
     }
     if (!UsbTestbed::underWrapper()) {
         std::vector<char *> arguments{const_cast<char *>("umockdev-wrapper")};
@@ -660,7 +791,8 @@ int main(int argc, char **argv)
     const bool usbDisksToo = (only.isEmpty() || only == "usb") && ::geteuid() == 0;
     const QString smallTree = root + QStringLiteral("/small");
     qint64 smallBytes = 0;
-    if (only.isEmpty() || only == "small" || usbDisksToo) {
+    const bool cancelToo = only.isEmpty() || only == "small" || only == "cancel";
+    if (only.isEmpty() || only == "small" || usbDisksToo || cancelToo) {
         smallBytes = buildSmallTree(smallTree);
         std::printf("small: %d files of 1-16 KiB, %.1f MiB\n", smallFiles, double(smallBytes) / 1048576);
     }
@@ -739,6 +871,13 @@ int main(int argc, char **argv)
         reportUsbCopies(app, smallTree, quint64(smallBytes), usb);
     else if (only == "usb")
         std::printf("copy small usb: skipped (the modelled USB disks need root)\n");
+
+    if (cancelToo) {
+        const QString target = root + QStringLiteral("/target-cancel/");
+        QDir().mkpath(target);
+        reportPageCancel(smallTree, quint64(smallBytes), target);
+        QDir(target).removeRecursively();
+    }
 
     if (only.isEmpty() || only == "small" || only == "choosers")
         reportChoosers(app, root);

@@ -53,11 +53,13 @@ FileCopyThread::~FileCopyThread()
     stopRequested = true;
     pauseMutex.release();
     wait();
+    waitForCancelling();
 }
 
 void FileCopyThread::startFor(QObject *newReceiver)
 {
     wait();
+    waitForCancelling();
     receiver = newReceiver;
     bytesTotal = data.neededSpace();
     destFolderName = QString();
@@ -80,9 +82,37 @@ void FileCopyThread::resume()
 
 void FileCopyThread::cancel()
 {
+    cancelLater();
+    waitForCancelling();
+}
+
+void FileCopyThread::cancelLater()
+{
+    if (cancelling)
+        return;
     stopRequested = true;
     pauseMutex.release();
-    wait();
+    cancelling.reset(QThread::create([this] {
+        const RunEnd::Scope ending(cancellingEnd);
+        wait();
+        removeBackupFolder();
+        emit cancelled();
+    }));
+    cancelling->setObjectName(QStringLiteral("FileCopyCancel"));
+    cancelling->start();
+}
+
+void FileCopyThread::waitForCancelling()
+{
+    if (!cancelling)
+        return;
+    cancelling->wait();
+    cancellingEnd.observe();
+    cancelling.reset();
+}
+
+void FileCopyThread::removeBackupFolder()
+{
     if (!destFolderName.isNull()) {
         removeDirectory(data.targetPath() + destFolderName);
         destFolderName = QString();

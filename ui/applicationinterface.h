@@ -24,9 +24,11 @@ public:
     virtual const BackupData &data() const = 0;
     virtual QWidget *currentPage() const = 0;
 
-    // The sizing restarts after each change of the source list.
+    // The sizing restarts after each change of the source list, and after
+    // a change of the target, which the sizing never counts.
     virtual void addSources(const QStringList &paths) = 0;
     virtual void removeSource(const QString &path) = 0;
+    virtual void setTargetPath(const QString &path) = 0;
 
     // The core's messages to the user go through here, in a box with the
     // buttons of mode. Returns 1 for accept, 0 for reject.
