@@ -219,6 +219,18 @@ QImage grabWindow(const QRect &rect)
     return image;
 }
 
+// True while the program's copy thread, or a thread it started, runs.
+bool copyRuns(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task) + QStringLiteral("/comm"));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "FileCopyThread")
+            return true;
+    }
+    return false;
+}
+
 void saveScreenshot(const QRect &rect, const QString &name)
 {
     const QString folder = qEnvironmentVariable("TOLVA_SCREENSHOT_DIR");
@@ -504,14 +516,20 @@ QString ApplicationTest::backupByMouse(const QString &namePart)
     clickAt(main.second, 350 + 50, 165 + 12); // OK
 
     const QString folder = volume.mountPoint + QLatin1Char('/') + made;
-    // The success page replaces the copy page once the copy has ended.
+    // The copy page and the success page are both pages other than the main
+    // one: the copy has ended once its thread (and the flusher it started) is
+    // gone, and the page shown then for a while is the success page.
+    QString settled;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000) {
         const auto shown = shownWindows(pageSize);
-        if (QFileInfo::exists(folder) && shown.size() == 1 && shown.first().first != main.first)
+        const bool ended = QFileInfo::exists(folder) && shown.size() == 1 && shown.first().first != main.first
+            && !copyRuns(program.processId());
+        if (ended && shown.first().first == settled)
             return made;
-        QTest::qWait(100);
+        settled = ended ? shown.first().first : QString();
+        QTest::qWait(300);
     }
     qWarning("no backup folder %s and success page", qPrintable(made));
     return {};
