@@ -2,7 +2,7 @@
 
 #include "backupdata.h"
 #include "events.h"
-#include "filehelpers.h"
+#include "treewalks.h"
 
 #include <QCoreApplication>
 #include <QDir>
