@@ -26,16 +26,6 @@ void PrepareDeleteThread::startFor(QObject *newReceiver)
     start();
 }
 
-void PrepareDeleteThread::stop()
-{
-    if (!isRunning()) {
-        runEnd.observe();
-        return;
-    }
-    stopRequested = true;
-    wait();
-}
-
 void PrepareDeleteThread::run()
 {
     const RunEnd::Scope ending(runEnd);
