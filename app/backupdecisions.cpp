@@ -1,7 +1,7 @@
 #include "backupapplication.h"
 
-#include "filehelpers.h"
 #include "preparingform.h"
+#include "volumes.h"
 
 #include <QDir>
 

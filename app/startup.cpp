@@ -2,9 +2,9 @@
 
 #include "alertform.h"
 #include "backupapplication.h"
-#include "filehelpers.h"
 #include "nodriveform.h"
 #include "splashform.h"
+#include "volumes.h"
 
 void installScreens(BackupApplication &application)
 {

@@ -1,7 +1,7 @@
 #include "backupdata.h"
 
-#include "filehelpers.h"
 #include "settingsdomain.h"
+#include "volumes.h"
 
 #include <QCoreApplication>
 #include <QDebug>

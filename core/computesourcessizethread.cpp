@@ -30,16 +30,6 @@ bool ComputeSourcesSizeThread::setReceiver(QObject *newReceiver)
     return doneStillToCome;
 }
 
-void ComputeSourcesSizeThread::stop()
-{
-    if (!isRunning()) {
-        runEnd.observe();
-        return;
-    }
-    stopRequested = true;
-    wait();
-}
-
 void ComputeSourcesSizeThread::start()
 {
     wait();

@@ -25,7 +25,7 @@ public:
     bool setReceiver(QObject *receiver);
 
     // Asks a running pass to end and waits for it.
-    void stop();
+    using WorkerThread::stop;
 
     // Starts a pass once the previous one has ended.
     void start();

@@ -4,13 +4,14 @@
 #include "copyerrors.h"
 #include "events.h"
 #include "filedata.h"
-#include "filehelpers.h"
 #include "folderwalk.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
 #include "platform/shownpath.h"
 #include "resourceforkcopy.h"
 #include "sourcereach.h"
+#include "treewalks.h"
+#include "volumes.h"
 #include "workertools.h"
 
 #include <QCoreApplication>

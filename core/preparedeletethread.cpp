@@ -2,7 +2,7 @@
 
 #include "backupdata.h"
 #include "events.h"
-#include "filehelpers.h"
+#include "treewalks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,16 +24,6 @@ void PrepareDeleteThread::startFor(QObject *newReceiver)
     data.deleteCandidates().clear();
     stopRequested = false; // here, so that a stop right after this call counts
     start();
-}
-
-void PrepareDeleteThread::stop()
-{
-    if (!isRunning()) {
-        runEnd.observe();
-        return;
-    }
-    stopRequested = true;
-    wait();
 }
 
 void PrepareDeleteThread::run()

@@ -20,7 +20,7 @@ public:
 
     // Asks a running measurement to end and waits for it; nothing is posted
     // after a stop.
-    void stop();
+    using WorkerThread::stop;
 
 protected:
     void run() override;

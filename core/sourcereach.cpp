@@ -1,6 +1,6 @@
 #include "sourcereach.h"
 
-#include "filehelpers.h"
+#include "links.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "splashthread.h"
 
 #include "backupdata.h"
-#include "filehelpers.h"
 #include "settingsdomain.h"
 
 #include <QCoreApplication>
@@ -47,4 +46,9 @@ void SplashThread::run()
     bundle.cdUp();
     bundle.cdUp();
     settings.setValue(QLatin1String(applicationPathKey), bundle.absolutePath());
+}
+
+QStringList defaultSources()
+{
+    return QStringList(QDir::homePath());
 }

@@ -2,6 +2,8 @@
 
 #include "workerthread.h"
 
+#include <QStringList>
+
 // Loads the stored settings into the data while the splash box is shown,
 // and stores the keys the hot-key launcher reads.
 class SplashThread : public WorkerThread
@@ -16,3 +18,7 @@ public:
 protected:
     void run() override;
 };
+
+// The sources of a first start, and of a stored list left empty: the
+// user's home folder alone.
+QStringList defaultSources();

@@ -7,3 +7,13 @@ bool WorkerThread::wait(QDeadlineTimer deadline)
         runEnd.observe();
     return ended;
 }
+
+void WorkerThread::stop()
+{
+    if (!isRunning()) {
+        runEnd.observe();
+        return;
+    }
+    stopRequested = true;
+    wait();
+}

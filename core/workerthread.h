@@ -10,8 +10,8 @@
 class BackupData;
 
 // What the worker threads and the settings loader share: the data whose
-// tables they read and fill, the receiver of their events, the stop flag,
-// and a wait() after which everything a run wrote is seen.
+// tables they read and fill, the receiver of their events, the stop flag
+// and the stop, and a wait() after which everything a run wrote is seen.
 class WorkerThread : public QThread
 {
     Q_OBJECT
@@ -22,6 +22,10 @@ public:
 
 protected:
     explicit WorkerThread(BackupData &data) : data(data) {}
+
+    // Asks a running thread to end and waits for it. A worker that can be
+    // paused has a stop of its own, which wakes the run as well.
+    void stop();
 
     BackupData &data;
     std::atomic<QObject *> receiver{nullptr};

@@ -1,13 +1,9 @@
 #include "workertools.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-
-#include <unistd.h>
 
 int progressPercent(quint64 done, quint64 total)
 {
@@ -42,13 +38,4 @@ QString systemErrorText(int errnum)
         break;
     }
     return QCoreApplication::translate("QFile", text);
-}
-
-QString symbolicLinkText(const QString &path)
-{
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
-    if (length < 0 || size_t(length) >= sizeof buffer)
-        return QString();
-    return QFile::decodeName(QByteArray(buffer, int(length)));
 }

@@ -13,9 +13,6 @@ int progressPercent(quint64 done, quint64 total);
 // The system's reason for errnum as the file error texts give it, translated.
 QString systemErrorText(int errnum);
 
-// The raw text a symbolic link holds; null when path is no link.
-QString symbolicLinkText(const QString &path);
-
 // The end of a worker's run as a release and acquire of its own. The
 // toolkit's wait() orders the same things, but inside the toolkit, where a
 // thread checker cannot see it unless the toolkit was built for one.

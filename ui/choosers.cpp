@@ -1,8 +1,7 @@
 #include "choosers.h"
 
 #include "applicationinterface.h"
-#include "filehelpers.h"
-#include "externaldisks.h"
+#include "volumes.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -4,7 +4,7 @@
 #include "backupdata.h"
 #include "choosers.h"
 #include "events.h"
-#include "filehelpers.h"
+#include "sizetext.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #include "oldbackupslist.h"
 
-#include "filehelpers.h"
 #include "listviewdefaults.h"
+#include "sizetext.h"
 
 #include <QStringList>
 #include <QTreeWidget>

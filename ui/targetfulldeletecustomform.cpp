@@ -2,9 +2,9 @@
 
 #include "applicationinterface.h"
 #include "backupdata.h"
-#include "filehelpers.h"
-#include "oldbackupslist.h"
 #include "folderwindow.h"
+#include "oldbackupslist.h"
+#include "sizetext.h"
 
 targetFullDeleteCustomForm::targetFullDeleteCustomForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)

@@ -2,7 +2,7 @@
 
 #include "applicationinterface.h"
 #include "backupdata.h"
-#include "filehelpers.h"
+#include "sizetext.h"
 
 targetFullNewDriveForm::targetFullNewDriveForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name)

@@ -7,6 +7,7 @@
 
 #include "computesourcessizethread.h"
 #include "filecopythread.h"
+#include "links.h"
 #include "loopvolumes.h"
 #include "platform/handles.h"
 #include "workertools.h"

@@ -4,7 +4,7 @@
 #include "workertesting.h"
 
 #include "filedeletethread.h"
-#include "filehelpers.h"
+#include "treewalks.h"
 #include "platform/shownpath.h"
 
 #include <QProcess>

@@ -1,3 +1,5 @@
+#include "splashthread.h"
+
 #include <QtTest>
 
 #include <QJsonArray>
@@ -18,6 +20,7 @@ private slots:
     void firstStart();
     void storedValuesKept();
     void emptyStoredListGivesHome();
+    void defaultSourcesIsHome();
     void storedHotKeySurvivesStarts();
     void bundlePathRewrittenAtEveryStart();
     void startWithoutTargetStaysWithoutTarget();
@@ -127,6 +130,16 @@ void SettingsTest::emptyStoredListGivesHome()
     QCOMPARE(sourcesOf(start({"--remove-sources"})), QStringList{"/srv/a"});
     QCOMPARE(stored()->value("tolvabackup/sourcePaths").toStringList(), QStringList());
     QCOMPARE(sourcesOf(start()), QStringList{home});
+}
+
+void SettingsTest::defaultSourcesIsHome()
+{
+    const QString someone = scratch->filePath(QStringLiteral("someone"));
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", someone.toUtf8());
+    const QStringList sources = defaultSources();
+    qputenv("HOME", saved);
+    QCOMPARE(sources, QStringList{someone});
 }
 
 void SettingsTest::storedHotKeySurvivesStarts()

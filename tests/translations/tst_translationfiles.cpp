@@ -4,7 +4,7 @@
 // and the compiled French file answers in the contexts the program looks
 // its texts up in.
 
-#include "filehelpers.h"
+#include "sizetext.h"
 #include "tsfile.h"
 
 #include <QDir>

@@ -1,30 +1,11 @@
 #include "alertform.h"
+#include "boxtesting.h"
 #include "uitestmain.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
-
-#include <functional>
-
-namespace {
-
-// Runs the box and, once its loop runs, acts on it.
-int runBox(tolvadialog &box, const std::function<void()> &action)
-{
-    QTimer::singleShot(0, &box, action);
-    return box.exec();
-}
-
-void pressEscape(QWidget &box)
-{
-    // Into the widget that has the focus, from where it reaches the box.
-    QWidget *target = box.focusWidget() ? box.focusWidget() : &box;
-    QTest::keyClick(target, Qt::Key_Escape);
-}
-
-} // namespace
 
 class AlertFormTest : public QObject
 {

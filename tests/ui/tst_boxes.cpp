@@ -1,3 +1,4 @@
+#include "boxtesting.h"
 #include "events.h"
 #include "nodriveform.h"
 #include "preparingform.h"
@@ -18,23 +19,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <future>
 #include <thread>
 
 namespace {
-
-int runBox(tolvadialog &box, const std::function<void()> &action)
-{
-    QTimer::singleShot(0, &box, action);
-    return box.exec();
-}
-
-void pressEscape(QWidget &box)
-{
-    QWidget *target = box.focusWidget() ? box.focusWidget() : &box;
-    QTest::keyClick(target, Qt::Key_Escape);
-}
 
 QStringList childNames(const QWidget *parent)
 {

@@ -8,10 +8,10 @@
 #include "customizeform.h"
 #include "events.h"
 #include "filedialogtesting.h"
-#include "filehelpers.h"
 #include "loopvolumes.h"
 #include "mainform.h"
 #include "screentesting.h"
+#include "sizetext.h"
 #include "uitestmain.h"
 
 #include <QHeaderView>

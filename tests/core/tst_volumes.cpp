@@ -1,15 +1,18 @@
 // umockdev's header pulls in GLib, whose field names clash with Qt's keywords.
 #include <umockdev.h>
 
-#include "filehelpers.h"
 #include "loopvolumes.h"
 #include "platform/volumes.h"
+#include "volumes.h"
 
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
-// A testbed puts the block device of a mounted loop image on a fake USB or
-// FireWire bus; the helpers must find the mount through libudev.
-class ExternalVolumeTest : public QObject
+// The volume queries. A testbed puts the block device of a mounted loop image
+// on a fake USB or FireWire bus; the helpers must find the mount through
+// libudev.
+class VolumesTest : public QObject
 {
     Q_OBJECT
 
@@ -26,6 +29,9 @@ private slots:
     void internalDevicesGiveNullPath();
     void firstOfTwoExternalVolumes();
 
+    void freeTotalSpace();
+    void freeTotalSpaceOfMissingPath();
+
 private:
     QString addBus(const QString &bus);
     void addBlockDevice(const QByteArray &sysname, const QString &parent, const char *devtype);
@@ -35,25 +41,25 @@ private:
     LoopVolume second{QString::fromUtf8(qgetenv("TOLVA_USB_VOLUME_2"))};
 };
 
-void ExternalVolumeTest::initTestCase()
+void VolumesTest::initTestCase()
 {
     QVERIFY2(qgetenv("LD_PRELOAD").contains("libumockdev-preload"),
              "run this test through umockdev-wrapper");
 }
 
-void ExternalVolumeTest::init()
+void VolumesTest::init()
 {
     testbed = umockdev_testbed_new();
     QVERIFY(umockdev_in_mock_environment());
 }
 
-void ExternalVolumeTest::cleanup()
+void VolumesTest::cleanup()
 {
     g_object_unref(testbed);
     testbed = nullptr;
 }
 
-QString ExternalVolumeTest::addBus(const QString &bus)
+QString VolumesTest::addBus(const QString &bus)
 {
     gchar *path = nullptr;
     if (bus == QLatin1String("usb")) {
@@ -72,7 +78,7 @@ QString ExternalVolumeTest::addBus(const QString &bus)
     return result;
 }
 
-void ExternalVolumeTest::addBlockDevice(const QByteArray &sysname, const QString &parent,
+void VolumesTest::addBlockDevice(const QByteArray &sysname, const QString &parent,
                                         const char *devtype)
 {
     gchar *path = umockdev_testbed_add_device(testbed, "block", sysname.constData(),
@@ -82,14 +88,14 @@ void ExternalVolumeTest::addBlockDevice(const QByteArray &sysname, const QString
     g_free(path);
 }
 
-void ExternalVolumeTest::externalBus_data()
+void VolumesTest::externalBus_data()
 {
     QTest::addColumn<QString>("bus");
     QTest::newRow("usb") << QStringLiteral("usb");
     QTest::newRow("firewire") << QStringLiteral("firewire");
 }
 
-void ExternalVolumeTest::externalBus()
+void VolumesTest::externalBus()
 {
     REQUIRE_LOOP_VOLUME(first);
     QFETCH(QString, bus);
@@ -102,7 +108,7 @@ void ExternalVolumeTest::externalBus()
     QVERIFY(QFileInfo(path).isDir());
 }
 
-void ExternalVolumeTest::partitionCountsThroughItsDisk()
+void VolumesTest::partitionCountsThroughItsDisk()
 {
     // The mounted device is taken as a partition of a disk on the bus.
     REQUIRE_LOOP_VOLUME(first);
@@ -113,7 +119,7 @@ void ExternalVolumeTest::partitionCountsThroughItsDisk()
     QCOMPARE(firstExternalVolumePath(), first.mountPoint);
 }
 
-void ExternalVolumeTest::deviceMapperCountsThroughItsDisk_data()
+void VolumesTest::deviceMapperCountsThroughItsDisk_data()
 {
     QTest::addColumn<QString>("bus");
     QTest::addColumn<bool>("external");
@@ -121,7 +127,7 @@ void ExternalVolumeTest::deviceMapperCountsThroughItsDisk_data()
     QTest::newRow("on an internal disk") << QStringLiteral("pci") << false;
 }
 
-void ExternalVolumeTest::deviceMapperCountsThroughItsDisk()
+void VolumesTest::deviceMapperCountsThroughItsDisk()
 {
     // The mounted device is taken as an encrypted or LVM volume, with no bus
     // of its own, whose slave is a disk on the bus.
@@ -144,7 +150,7 @@ void ExternalVolumeTest::deviceMapperCountsThroughItsDisk()
     QCOMPARE(firstExternalVolumePath(), external ? first.mountPoint : QString());
 }
 
-void ExternalVolumeTest::internalDevicesGiveNullPath()
+void VolumesTest::internalDevicesGiveNullPath()
 {
     REQUIRE_LOOP_VOLUME(first);
     addBlockDevice(first.device, addBus(QStringLiteral("pci")), "disk");
@@ -153,7 +159,7 @@ void ExternalVolumeTest::internalDevicesGiveNullPath()
     QVERIFY(path.isNull());
 }
 
-void ExternalVolumeTest::firstOfTwoExternalVolumes()
+void VolumesTest::firstOfTwoExternalVolumes()
 {
     REQUIRE_LOOP_VOLUME(first);
     REQUIRE_LOOP_VOLUME(second);
@@ -173,5 +179,32 @@ void ExternalVolumeTest::firstOfTwoExternalVolumes()
     QCOMPARE(firstExternalVolumePath(), expected);
 }
 
-QTEST_GUILESS_MAIN(ExternalVolumeTest)
-#include "tst_externalvolume.moc"
+void VolumesTest::freeTotalSpace()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir("Sicherung Ü"));
+    const QString folder = dir.filePath("Sicherung Ü");
+    quint64 total = 0;
+    quint64 free = 0;
+    QVERIFY(getFreeTotalSpace(folder, &total, &free));
+    const QStorageInfo volume(folder);
+    QCOMPARE(qint64(total), volume.bytesTotal());
+    // Other programs write meanwhile; a few megabytes of drift is fine.
+    QVERIFY(qAbs(qint64(free) - volume.bytesAvailable()) < (qint64(64) << 20));
+    QVERIFY(free <= total);
+}
+
+void VolumesTest::freeTotalSpaceOfMissingPath()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    quint64 total = 17;
+    quint64 free = 23;
+    QVERIFY(!getFreeTotalSpace(dir.filePath("missing"), &total, &free));
+    QCOMPARE(total, quint64(17));
+    QCOMPARE(free, quint64(23));
+}
+
+QTEST_GUILESS_MAIN(VolumesTest)
+#include "tst_volumes.moc"

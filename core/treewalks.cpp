@@ -1,43 +1,16 @@
-#include "filehelpers.h"
+#include "treewalks.h"
 
 #include "folderwalk.h"
 #include "platform/handles.h"
 #include "platform/finderinfo.h"
-#include "platform/volumes.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QObject>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-QString formatSize(quint64 bytes)
-{
-    double x = double(qint64(bytes));
-    if (x < 0)
-        return QStringLiteral("...");
-
-    // A free function has no class of its own: the units are translated in
-    // the context "QObject" and marked so for lupdate.
-    static const char *const units[] = {
-        QT_TRANSLATE_NOOP("QObject", "B"),  QT_TRANSLATE_NOOP("QObject", "KB"),
-        QT_TRANSLATE_NOOP("QObject", "MB"), QT_TRANSLATE_NOOP("QObject", "GB"),
-        QT_TRANSLATE_NOOP("QObject", "TB"),
-    };
-    // The unit is chosen on the exact value, so 1048575 bytes are 1024.0 KB;
-    // from 1024 TB on the figure grows and the unit stays.
-    int step = 0;
-    while (step < 4 && x >= 1024) {
-        x /= 1024;
-        ++step;
-    }
-    const QString unit = QObject::tr(units[step]);
-    return QString::number(x, 'f', 1) + QLatin1Char(' ') + unit;
-}
 
 namespace {
 
@@ -171,52 +144,4 @@ void removeDirectory(const QString &path)
     policy.lookAtEntries = true;
     TreeRemoval removal;
     FolderWalk(policy, removal).walk(top.holder.get(), top.name, path, false);
-}
-
-bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free)
-{
-    return Platform::volumeSpace(path, total, free);
-}
-
-bool isOnExternalDrive(const QString &path)
-{
-    Platform::MountedVolume volume;
-    return Platform::volumeHolding(path, &volume) && Platform::isExternalBlockDevice(volume.device);
-}
-
-QStringList externalVolumePaths()
-{
-    QStringList paths;
-    const QList<Platform::MountedVolume> volumes = Platform::externalVolumes();
-    for (const Platform::MountedVolume &volume : volumes)
-        paths << volume.mountPoint;
-    return paths;
-}
-
-QString firstExternalVolumePath()
-{
-    const QStringList paths = externalVolumePaths();
-    return paths.isEmpty() ? QString() : paths.first();
-}
-
-bool isAliasFile(const QString &path)
-{
-    QByteArray info;
-    if (!Platform::readFinderInfo(path, &info) || info.size() < 10)
-        return false;
-    // The Finder flags: big-endian 16 bits at offset 8; 0x8000 marks an alias.
-    const int flags = (quint8(info.at(8)) << 8) | quint8(info.at(9));
-    return flags & 0x8000;
-}
-
-void makeSymlink(const QString &contents, const QString &linkPath)
-{
-    if (::symlink(QFile::encodeName(contents).constData(),
-                  QFile::encodeName(linkPath).constData()) != 0)
-        qDebug("symlink failed");
-}
-
-QStringList defaultSources()
-{
-    return QStringList(QDir::homePath());
 }

@@ -10,6 +10,15 @@ namespace Platform {
 class MountTableWatch;
 }
 
+// What the rest of the program asks of volumes; the answers come from the
+// mount table, statvfs and udev (core/platform/volumes.h).
+
+// Free (available to the user) and total bytes of the volume holding path.
+bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free);
+
+// True when path is on a mounted volume whose disk sits on USB or FireWire.
+bool isOnExternalDrive(const QString &path);
+
 // A mounted volume of a USB or FireWire disk: its mount folder and the
 // device id (st_dev) of its file system.
 struct ExternalVolume
@@ -19,8 +28,12 @@ struct ExternalVolume
 };
 
 // The mounted volumes of USB and FireWire disks, in mount-table order; one
-// reading of the mount table for them all.
+// reading of the mount table for them all, asked afresh every time.
 QList<ExternalVolume> externalDiskVolumes();
+
+// Mount point of the first mounted volume on a USB or FireWire disk, or a
+// null string when there is none.
+QString firstExternalVolumePath();
 
 // The device id (st_dev) of the file system that holds path, links
 // followed; false when path cannot be reached.

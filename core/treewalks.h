@@ -1,13 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 #include <atomic>
-
-// Text for a byte count: one decimal, a blank and a unit; "..." when the
-// count has its top bit set (not computed yet).
-QString formatSize(quint64 bytes);
 
 // Bytes that removing the tree at path frees on the disk of the folder that
 // holds it: every entry by its own size (with its resource fork), links as
@@ -27,26 +22,3 @@ bool isFolderOnHoldersMount(const QString &path);
 // search bits first. Failures are ignored: whatever could not go stays, and
 // so does a folder that cannot be listed, with all it holds.
 void removeDirectory(const QString &path);
-
-// Free (available to the user) and total bytes of the volume holding path.
-bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free);
-
-// True when path is on a mounted volume whose disk sits on USB or FireWire.
-bool isOnExternalDrive(const QString &path);
-
-// Mount points of the mounted volumes on USB or FireWire disks, in
-// mount-table order; asked afresh every time.
-QStringList externalVolumePaths();
-
-// Mount point of the first mounted volume on a USB or FireWire disk, or a
-// null string when there is none.
-QString firstExternalVolumePath();
-
-// True when path holds a Finder alias file (alias bit of its Finder info).
-bool isAliasFile(const QString &path);
-
-// Creates a symbolic link at linkPath holding contents.
-void makeSymlink(const QString &contents, const QString &linkPath);
-
-// The user's home folder alone.
-QStringList defaultSources();

@@ -1,6 +1,17 @@
-#include "externaldisks.h"
+#include "volumes.h"
 
 #include "platform/volumes.h"
+
+bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free)
+{
+    return Platform::volumeSpace(path, total, free);
+}
+
+bool isOnExternalDrive(const QString &path)
+{
+    Platform::MountedVolume volume;
+    return Platform::volumeHolding(path, &volume) && Platform::isExternalBlockDevice(volume.device);
+}
 
 QList<ExternalVolume> externalDiskVolumes()
 {
@@ -10,6 +21,12 @@ QList<ExternalVolume> externalDiskVolumes()
     for (const Platform::MountedVolume &volume : volumes)
         external.append({volume.mountPoint, volume.deviceId});
     return external;
+}
+
+QString firstExternalVolumePath()
+{
+    const QList<ExternalVolume> volumes = externalDiskVolumes();
+    return volumes.isEmpty() ? QString() : volumes.first().mountPoint;
 }
 
 bool fileSystemOf(const QString &path, quint64 *deviceId)

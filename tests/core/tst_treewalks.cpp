@@ -1,10 +1,9 @@
-#include "filehelpers.h"
+#include "treewalks.h"
 #include "gatedfolder.h"
 #include "testfiles.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
 
-#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,7 +19,7 @@ static QString forkInMirror(const QString &filePath)
     return forkRoot + filePath;
 }
 
-class FileHelpersTest : public QObject
+class TreeWalksTest : public QObject
 {
     Q_OBJECT
 
@@ -28,9 +27,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-
-    void formatSize_data();
-    void formatSize();
 
     void directorySizeOfNothing_data();
     void directorySizeOfNothing();
@@ -45,17 +41,6 @@ private slots:
     void removeDirectoryKeepsWhatFailed();
     void removeDirectoryOfMissingPath();
 
-    void freeTotalSpace();
-    void freeTotalSpaceOfMissingPath();
-
-    void aliasFile_data();
-    void aliasFile();
-
-    void symlink();
-    void symlinkOntoExistingItem();
-
-    void defaultSourcesIsHome();
-
 private:
     QString path(const QString &relative) const { return dir->filePath(relative); }
     void writeFile(const QString &relative, qint64 size);
@@ -65,13 +50,12 @@ private:
     QScopedPointer<QTemporaryDir> forks;
 };
 
-void FileHelpersTest::initTestCase()
+void TreeWalksTest::initTestCase()
 {
     Platform::setResourceForkPathFunction(forkInMirror);
-    Platform::setFinderInfoNamespace("user.");
 }
 
-void FileHelpersTest::init()
+void TreeWalksTest::init()
 {
     dir.reset(new QTemporaryDir);
     forks.reset(new QTemporaryDir);
@@ -79,13 +63,13 @@ void FileHelpersTest::init()
     forkRoot = forks->path();
 }
 
-void FileHelpersTest::cleanup()
+void TreeWalksTest::cleanup()
 {
     // Let QTemporaryDir remove what a test made unreadable.
     QProcess::execute(QStringLiteral("chmod"), {"-R", "u+rwx", dir->path()});
 }
 
-void FileHelpersTest::writeFile(const QString &relative, qint64 size)
+void TreeWalksTest::writeFile(const QString &relative, qint64 size)
 {
     QVERIFY(QDir().mkpath(QFileInfo(path(relative)).absolutePath()));
     QFile file(path(relative));
@@ -93,7 +77,7 @@ void FileHelpersTest::writeFile(const QString &relative, qint64 size)
     QCOMPARE(file.write(QByteArray(int(size), 'd')), size);
 }
 
-void FileHelpersTest::writeFork(const QString &relative, qint64 size)
+void TreeWalksTest::writeFork(const QString &relative, qint64 size)
 {
     const QString fork = forkInMirror(path(relative));
     QVERIFY(QDir().mkpath(QFileInfo(fork).absolutePath()));
@@ -102,33 +86,7 @@ void FileHelpersTest::writeFork(const QString &relative, qint64 size)
     QCOMPARE(file.write(QByteArray(int(size), 'r')), size);
 }
 
-void FileHelpersTest::formatSize_data()
-{
-    QTest::addColumn<quint64>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << quint64(0) << "0.0 B";
-    QTest::newRow("512") << quint64(512) << "512.0 B";
-    QTest::newRow("1023") << quint64(1023) << "1023.0 B";
-    QTest::newRow("1024") << quint64(1024) << "1.0 KB";
-    QTest::newRow("1536") << quint64(1536) << "1.5 KB";
-    QTest::newRow("just below a megabyte") << quint64(1048575) << "1024.0 KB";
-    QTest::newRow("a megabyte") << quint64(1048576) << "1.0 MB";
-    QTest::newRow("just below a gigabyte") << (quint64(1) << 30) - 1 << "1024.0 MB";
-    QTest::newRow("a terabyte") << (quint64(1) << 40) << "1.0 TB";
-    QTest::newRow("2^50 stays in terabytes") << (quint64(1) << 50) << "1024.0 TB";
-    QTest::newRow("largest count") << quint64(0x7fffffffffffffffULL) << "8388608.0 TB";
-    QTest::newRow("top bit set") << (quint64(1) << 63) << "...";
-    QTest::newRow("all bits set") << ~quint64(0) << "...";
-}
-
-void FileHelpersTest::formatSize()
-{
-    QFETCH(quint64, bytes);
-    QFETCH(QString, text);
-    QCOMPARE(::formatSize(bytes), text);
-}
-
-void FileHelpersTest::directorySizeOfNothing_data()
+void TreeWalksTest::directorySizeOfNothing_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::newRow("empty folder") << "empty";
@@ -136,7 +94,7 @@ void FileHelpersTest::directorySizeOfNothing_data()
     QTest::newRow("missing") << "missing";
 }
 
-void FileHelpersTest::directorySizeOfNothing()
+void TreeWalksTest::directorySizeOfNothing()
 {
     QFETCH(QString, relative);
     QVERIFY(QDir(dir->path()).mkdir("empty"));
@@ -144,7 +102,7 @@ void FileHelpersTest::directorySizeOfNothing()
     QCOMPARE(directorySize(path(relative)), quint64(0));
 }
 
-void FileHelpersTest::directorySizeCountsForks()
+void TreeWalksTest::directorySizeCountsForks()
 {
     writeFile("tree/a", 100);
     writeFork("tree/a", 20);
@@ -153,7 +111,7 @@ void FileHelpersTest::directorySizeCountsForks()
     QCOMPARE(directorySize(path("tree")), quint64(1127));
 }
 
-void FileHelpersTest::directorySizeCountsLinksAsLinks()
+void TreeWalksTest::directorySizeCountsLinksAsLinks()
 {
     writeFile("outside/data", 50);
     writeFile("tree/file", 100);
@@ -170,7 +128,7 @@ void FileHelpersTest::directorySizeCountsLinksAsLinks()
     QCOMPARE(directorySize(path("tree")), quint64(100 + 10) + links);
 }
 
-void FileHelpersTest::directorySizeSkipsUnreadableFolder()
+void TreeWalksTest::directorySizeSkipsUnreadableFolder()
 {
     writeFile("tree/readable", 30);
     writeFile("tree/locked/secret", 500);
@@ -182,7 +140,7 @@ void FileHelpersTest::directorySizeSkipsUnreadableFolder()
     QCOMPARE(directorySize(path("tree")), quint64(70));
 }
 
-void FileHelpersTest::directorySizeCountsSparseFileInFull()
+void TreeWalksTest::directorySizeCountsSparseFileInFull()
 {
     QVERIFY(QDir(dir->path()).mkdir("tree"));
     QFile big(path("tree/big"));
@@ -194,7 +152,7 @@ void FileHelpersTest::directorySizeCountsSparseFileInFull()
     QCOMPARE(directorySize(path("tree")), quint64(size) + 5);
 }
 
-void FileHelpersTest::directorySizeWhereListingsGiveNoTypes()
+void TreeWalksTest::directorySizeWhereListingsGiveNoTypes()
 {
     // The FUSE folder lists its file without a type: only a look tells. The
     // folder measured lies on the FUSE mount, not at its mount point.
@@ -209,7 +167,7 @@ void FileHelpersTest::directorySizeWhereListingsGiveNoTypes()
     QCOMPARE(directorySize(gated.heldFolder()), quint64(4096 + 3));
 }
 
-void FileHelpersTest::removeDirectoryRemovesTree()
+void TreeWalksTest::removeDirectoryRemovesTree()
 {
     writeFile("tree/Grüße/ファイル", 10);
     writeFile("tree/.hidden/€", 10);
@@ -219,7 +177,7 @@ void FileHelpersTest::removeDirectoryRemovesTree()
     QVERIFY(!QFileInfo::exists(path("tree")));
 }
 
-void FileHelpersTest::removeDirectoryNeverFollowsLinks()
+void TreeWalksTest::removeDirectoryNeverFollowsLinks()
 {
     writeFile("outside/keep/data", 10);
     writeFile("outside-file", 10);
@@ -233,7 +191,7 @@ void FileHelpersTest::removeDirectoryNeverFollowsLinks()
     QVERIFY(QFileInfo::exists(path("outside-file")));
 }
 
-void FileHelpersTest::removeDirectoryKeepsWhatFailed()
+void TreeWalksTest::removeDirectoryKeepsWhatFailed()
 {
     writeFile("tree/locked/stuck", 1);
     writeFile("tree/free/gone", 1);
@@ -250,88 +208,12 @@ void FileHelpersTest::removeDirectoryKeepsWhatFailed()
     QVERIFY(!QFileInfo::exists(path("tree/loose")));
 }
 
-void FileHelpersTest::removeDirectoryOfMissingPath()
+void TreeWalksTest::removeDirectoryOfMissingPath()
 {
     writeFile("bystander", 1);
     removeDirectory(path("missing"));
     QVERIFY(QFileInfo::exists(path("bystander")));
 }
 
-void FileHelpersTest::freeTotalSpace()
-{
-    QVERIFY(QDir(dir->path()).mkdir("Sicherung Ü"));
-    const QString folder = path("Sicherung Ü");
-    quint64 total = 0;
-    quint64 free = 0;
-    QVERIFY(getFreeTotalSpace(folder, &total, &free));
-    const QStorageInfo volume(folder);
-    QCOMPARE(qint64(total), volume.bytesTotal());
-    // Other programs write meanwhile; a few megabytes of drift is fine.
-    QVERIFY(qAbs(qint64(free) - volume.bytesAvailable()) < (qint64(64) << 20));
-    QVERIFY(free <= total);
-}
-
-void FileHelpersTest::freeTotalSpaceOfMissingPath()
-{
-    quint64 total = 17;
-    quint64 free = 23;
-    QVERIFY(!getFreeTotalSpace(path("missing"), &total, &free));
-    QCOMPARE(total, quint64(17));
-    QCOMPARE(free, quint64(23));
-}
-
-void FileHelpersTest::aliasFile_data()
-{
-    QTest::addColumn<bool>("hasInfo");
-    QTest::addColumn<int>("flags");
-    QTest::addColumn<bool>("alias");
-    QTest::newRow("no Finder information") << false << 0 << false;
-    QTest::newRow("alias bit") << true << 0x8000 << true;
-    QTest::newRow("alias among other bits") << true << 0x8401 << true;
-    QTest::newRow("other bits only") << true << 0x4400 << false;
-}
-
-void FileHelpersTest::aliasFile()
-{
-    QFETCH(bool, hasInfo);
-    QFETCH(int, flags);
-    QFETCH(bool, alias);
-    writeFile("file", 3);
-    if (hasInfo) {
-        QByteArray info(32, '\0');
-        info[8] = char(flags >> 8);
-        info[9] = char(flags & 0xff);
-        if (!Platform::writeFinderInfo(path("file"), info))
-            QSKIP("the temporary folder's file system has no user extended attributes");
-    }
-    QCOMPARE(isAliasFile(path("file")), alias);
-    QVERIFY(!isAliasFile(path("missing")));
-}
-
-void FileHelpersTest::symlink()
-{
-    makeSymlink(QStringLiteral("../somewhere/ü"), path("link"));
-    QCOMPARE(QFile::symLinkTarget(path("link")), QDir::cleanPath(dir->path() + "/../somewhere/ü"));
-    QCOMPARE(QFileInfo(path("link")).isSymLink(), true);
-}
-
-void FileHelpersTest::symlinkOntoExistingItem()
-{
-    writeFile("existing", 12);
-    QTest::ignoreMessage(QtDebugMsg, "symlink failed");
-    makeSymlink(QStringLiteral("/etc"), path("existing"));
-    QVERIFY(!QFileInfo(path("existing")).isSymLink());
-    QCOMPARE(QFileInfo(path("existing")).size(), qint64(12));
-}
-
-void FileHelpersTest::defaultSourcesIsHome()
-{
-    const QByteArray saved = qgetenv("HOME");
-    qputenv("HOME", path("someone").toUtf8());
-    const QStringList sources = defaultSources();
-    qputenv("HOME", saved);
-    QCOMPARE(sources, QStringList{path("someone")});
-}
-
-QTEST_GUILESS_MAIN(FileHelpersTest)
-#include "tst_filehelpers.moc"
+QTEST_GUILESS_MAIN(TreeWalksTest)
+#include "tst_treewalks.moc"
