@@ -128,9 +128,10 @@ void FileCopyThread::run()
 {
     const RunEnd::Scope ending(runEnd);
     const QString target = data.targetPath();
-    const Platform::Handle targetFolder = Platform::openFolder(AT_FDCWD, nativePath(target), true);
+    const auto targetFolder = std::make_shared<const Platform::Handle>(
+        Platform::openFolder(AT_FDCWD, nativePath(target), true));
     // A mount folder whose disk went is a folder of the internal disk.
-    if (!targetFolder || !isOnExternalDrive(target)) {
+    if (!*targetFolder || !isOnExternalDrive(target)) {
         recordError(QDir::cleanPath(target), QObject::tr("Target folder is not available"));
         finishRun();
         return;
@@ -141,16 +142,17 @@ void FileCopyThread::run()
     const QString name = data.nextBackupFolderName();
     const QByteArray nativeName = nativePath(name);
     if (name.contains(QLatin1Char('/'))
-        || ::mkdirat(targetFolder.get(), nativeName.constData(), 0777) != 0) {
+        || ::mkdirat(targetFolder->get(), nativeName.constData(), 0777) != 0) {
         recordError(name, QObject::tr("Target folder creation failed"));
         finishRun();
         return;
     }
     destFolderName = name;
-    const Platform::Handle backup = Platform::openFolder(targetFolder.get(), nativeName, false);
+    const auto backup = std::make_shared<const Platform::Handle>(
+        Platform::openFolder(targetFolder->get(), nativeName, false));
     struct stat targetStatus, backupStatus;
-    if (!backup || ::fstat(targetFolder.get(), &targetStatus) != 0
-        || ::fstat(backup.get(), &backupStatus) != 0) {
+    if (!*backup || ::fstat(targetFolder->get(), &targetStatus) != 0
+        || ::fstat(backup->get(), &backupStatus) != 0) {
         recordError(name, QObject::tr("Target folder creation failed"));
         finishRun();
         return;
@@ -164,7 +166,7 @@ void FileCopyThread::run()
         runMark += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
     temporaries = 0;
 
-    flusher.start();
+    flusher.start(backup->get());
     const QMap<QString, SourceSize> sources = data.sources();
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();
@@ -176,18 +178,15 @@ void FileCopyThread::run()
         else
             copyFile(path, backupFolder + QLatin1Char('/') + lastComponent(path));
     }
-    // Whatever was handed over is done. After a stop the files not counted
-    // yet are removed rather than flushed, so that a stop ends the run
-    // within about one flush instead of one per file written ahead.
-    flusher.finish();
+    // Whatever was handed over is done, the backup's own entry and its
+    // top level last. After a stop the files not counted yet are removed
+    // rather than flushed, so that a stop ends the run within about one
+    // flush instead of one per file written ahead.
     if (!stopRequested) {
-        if (!Platform::syncFolder(backup.get()))
-            recordError(backupFolder, writeError(errno));
-        if (!Platform::syncFolder(targetFolder.get())) {
-            const int errnum = errno;
-            recordError(QDir::cleanPath(target), writeError(errnum));
-        }
+        flusher.folder(backup, backupFolder);
+        flusher.folder(targetFolder, QDir::cleanPath(target));
     }
+    flusher.finish();
     finishRun();
 }
 
