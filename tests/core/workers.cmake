@@ -59,3 +59,15 @@ tolva_add_qtest(tst_workerdescriptors
     ENVIRONMENT "TOLVA_DESCRIPTOR_VOLUME=${TOLVA_DESCRIPTOR_VOLUME}"
     LABELS workers
     TIMEOUT 120)
+
+# The copy on a modelled USB disk that loses its power mid-way
+# (tests/common/usbdiskfs.c); it makes its own disks, as root.
+tolva_add_qtest(tst_powercut UMOCKDEV
+    SOURCES tst_powercut.cpp workertesting.h
+    LIBS tolvacore PkgConfig::UMOCKDEV
+    LABELS workers
+    TIMEOUT 300)
+target_compile_definitions(tst_powercut PRIVATE
+    TOLVA_USBDISKFS="$<TARGET_FILE:usbdiskfs>"
+    TOLVA_USB_DISK_SCRIPT="${CMAKE_SOURCE_DIR}/tests/common/usb-disk.sh")
+add_dependencies(tst_powercut usbdiskfs)

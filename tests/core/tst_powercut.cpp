@@ -1,0 +1,262 @@
+// The copy engine against a power cut: a copy onto a modelled USB disk
+// loses its power after some of its flushes, and what the disk kept must
+// hold only whole files under real names.
+
+#include "usbtestbed.h"
+
+#include "workertesting.h"
+
+#include "filecopythread.h"
+#include "modelledusbdisk.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <climits>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QEvent::Type copyDone = BackupThreadCopyDoneEvent::eventType;
+
+// Small flushes, no throughput cap: the walk runs ahead of the flusher as
+// on a real disk, and the test stays short.
+const ModelledUsbDisk::Model cutDisk{2, 20, true};
+constexpr int diskMebibytes = 64;
+
+// A file the copy is writing, under its hidden name beside the real one.
+bool isCopyInProgress(const QString &name)
+{
+    static const QRegularExpression hidden(QStringLiteral("^\\..+\\.tolva-[a-z0-9]{6}-[a-z0-9]+$"));
+    return hidden.match(name).hasMatch();
+}
+
+// Files of many sizes, modes and times in nested folders, one large enough
+// to be written back while it is copied, an empty folder and a link.
+quint64 makeSourceTree(const QString &root)
+{
+    static const mode_t modes[] = {0644, 0600, 0755, 0640, 0444};
+    const QStringList folders{QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("c/d/e"),
+                              QStringLiteral("f")};
+    quint64 total = 0;
+    for (int i = 0; i < 240; ++i) {
+        const QString path = root + QLatin1Char('/') + folders[i % folders.size()]
+            + QStringLiteral("/file%1.dat").arg(i);
+        const qint64 size = i == 7 ? qint64(3) << 20 : qint64(i) * 613 % 40000;
+        makeFolder(QFileInfo(path).path());
+        writeFile(path, size, char('a' + i % 20));
+        const QByteArray native = QFile::encodeName(path);
+        ::chmod(native.constData(), modes[i % 5]);
+        const struct timespec times[2] = {{1000000000 + i * 1000, i * 1000}, {1100000000 + i * 977, i * 333}};
+        ::utimensat(AT_FDCWD, native.constData(), times, 0);
+        total += quint64(size);
+    }
+    makeFolder(root + QStringLiteral("/empty"));
+    makeLink(QStringLiteral("a/file0.dat"), root + QStringLiteral("/link"));
+    return total;
+}
+
+QByteArray linkText(const QString &path)
+{
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return length < 0 ? QByteArray("<unreadable>") : QByteArray(text, length);
+}
+
+QString modeText(const struct stat &status)
+{
+    return QString::number(status.st_mode, 8);
+}
+
+} // namespace
+
+class TestPowerCut : public QObject
+{
+    Q_OBJECT
+
+    BackupData app;
+    std::unique_ptr<QTemporaryDir> scratch;
+    QString source;
+    quint64 sourceBytes = 0;
+    qint64 flushesOfWholeCopy = 0;
+
+    // Copies the source onto a fresh disk, which loses its power after
+    // cutAfter flushes of the copy (0: never); the backup folder's path.
+    QString copyOnto(ModelledUsbDisk &disk, int cutAfter, qint64 *flushes = nullptr)
+    {
+        const QString target = disk.mountPoint + QStringLiteral("/target/");
+        makeFolder(target);
+        app.setTargetPath(target);
+        setSourceTable(app, {{source, sourceBytes}});
+        const QString folder = target + app.nextBackupFolderName();
+        const qint64 before = disk.flushes();
+        if (cutAfter > 0)
+            [&] { QVERIFY(disk.cutAfter(cutAfter)); }();
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        copy.startFor(&recorder);
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(recorder.count(copyDone), 1, 120000); }();
+        copy.wait();
+        if (flushes)
+            *flushes = disk.flushes() - before;
+        return folder;
+    }
+
+    // Every entry that survived below backup, against its source: files
+    // under real names whole, folders real folders, links with their text.
+    // Returns how many entries of the source survived.
+    int checkSurvivors(const QString &backup, const QString &from)
+    {
+        int survivors = 0;
+        const QDir folder(backup);
+        for (const QString &name :
+             folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            const QString path = backup + QLatin1Char('/') + name;
+            const QString original = from + QLatin1Char('/') + name;
+            struct stat copied, status;
+            if (::lstat(QFile::encodeName(path).constData(), &copied) != 0) {
+                QTest::qFail(qPrintable(QStringLiteral("cannot look at ") + path), __FILE__, __LINE__);
+                return survivors;
+            }
+            if (isCopyInProgress(name) && S_ISREG(copied.st_mode))
+                continue; // may be incomplete: the README says to delete them
+            if (::lstat(QFile::encodeName(original).constData(), &status) != 0) {
+                QTest::qFail(qPrintable(path + QStringLiteral(" has no source")), __FILE__, __LINE__);
+                return survivors;
+            }
+            const QString what = path + QStringLiteral(": ");
+            if (S_ISDIR(status.st_mode)) {
+                if (!S_ISDIR(copied.st_mode)) {
+                    QTest::qFail(qPrintable(what + QStringLiteral("not a folder")), __FILE__, __LINE__);
+                    return survivors;
+                }
+                survivors += 1 + checkSurvivors(path, original);
+                if (QTest::currentTestFailed())
+                    return survivors;
+                continue;
+            }
+            if (S_ISLNK(status.st_mode)) {
+                if (linkText(path) != linkText(original)) {
+                    QTest::qFail(qPrintable(what + QStringLiteral("not the link")), __FILE__, __LINE__);
+                    return survivors;
+                }
+                ++survivors;
+                continue;
+            }
+            if (!S_ISREG(copied.st_mode) || copied.st_size != status.st_size
+                || (copied.st_mode & 07777) != (status.st_mode & 07777)
+                || copied.st_mtim.tv_sec != status.st_mtim.tv_sec
+                || copied.st_mtim.tv_nsec != status.st_mtim.tv_nsec) {
+                QTest::qFail(qPrintable(what + QStringLiteral("size %1, mode %2, mtime %3.%4; the source's %5, %6, %7.%8")
+                                                   .arg(copied.st_size).arg(modeText(copied))
+                                                   .arg(copied.st_mtim.tv_sec).arg(copied.st_mtim.tv_nsec)
+                                                   .arg(status.st_size).arg(modeText(status))
+                                                   .arg(status.st_mtim.tv_sec).arg(status.st_mtim.tv_nsec)),
+                             __FILE__, __LINE__);
+                return survivors;
+            }
+            if (contents(path) != contents(original)) {
+                QTest::qFail(qPrintable(what + QStringLiteral("other bytes than its source")), __FILE__, __LINE__);
+                return survivors;
+            }
+            ++survivors;
+        }
+        return survivors;
+    }
+
+    int sourceEntries(const QString &from) const
+    {
+        int entries = 0;
+        const QDir folder(from);
+        for (const QFileInfo &entry :
+             folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            ++entries;
+            if (entry.isDir() && !entry.isSymLink())
+                entries += sourceEntries(entry.filePath());
+        }
+        return entries;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the power-cut test needs root: it mounts loop devices on a FUSE disk");
+        QVERIFY2(UsbTestbed::underWrapper(), "run this test through umockdev-wrapper");
+        app.setBackupFolderName(QStringLiteral("-Cut-"));
+        const QString parent = qEnvironmentVariable("TOLVA_TEST_SCRATCH", QDir::tempPath());
+        makeFolder(parent);
+        scratch = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/powercut-XXXXXX"));
+        QVERIFY(scratch->isValid());
+        source = scratch->path() + QStringLiteral("/source");
+        makeFolder(source);
+        sourceBytes = makeSourceTree(source);
+
+        // How many flushes a whole copy makes: the cut points are parts of it.
+        UsbTestbed usb;
+        ModelledUsbDisk disk(scratch->path() + QStringLiteral("/measured"), diskMebibytes, cutDisk);
+        QVERIFY2(disk.unavailable.isEmpty(), qPrintable(disk.unavailable));
+        QVERIFY(usb.addDisk(disk.device));
+        copyOnto(disk, 0, &flushesOfWholeCopy);
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QVERIFY2(flushesOfWholeCopy > 10, qPrintable(QString::number(flushesOfWholeCopy)));
+        qInfo("a whole copy makes %lld device flushes", flushesOfWholeCopy);
+    }
+
+    void cleanupTestCase() { scratch.reset(); }
+
+    // Where the power goes, as the part of the whole copy's flushes done
+    // by then; past 1: after the copy has ended.
+    void onlyWholeFilesSurvive_data()
+    {
+        QTest::addColumn<double>("partDone");
+        QTest::newRow("at the first flush") << 0.0;
+        QTest::newRow("a tenth in") << 0.1;
+        QTest::newRow("a third in") << 0.33;
+        QTest::newRow("half way") << 0.5;
+        QTest::newRow("two thirds in") << 0.67;
+        QTest::newRow("nine tenths in") << 0.9;
+        QTest::newRow("after the end") << 2.0;
+    }
+
+    void onlyWholeFilesSurvive()
+    {
+        QFETCH(double, partDone);
+        const bool afterTheEnd = partDone > 1;
+        const int cutAfter = afterTheEnd ? 0 : qMax(1, int(partDone * double(flushesOfWholeCopy)));
+
+        UsbTestbed usb;
+        ModelledUsbDisk disk(scratch->path() + QStringLiteral("/disk"), diskMebibytes, cutDisk);
+        QVERIFY2(disk.unavailable.isEmpty(), qPrintable(disk.unavailable));
+        QVERIFY(usb.addDisk(disk.device));
+        const QString backup = copyOnto(disk, cutAfter);
+        if (afterTheEnd) {
+            QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+            QVERIFY(disk.cutNow());
+        }
+        QVERIFY2(disk.isCut(), "the copy ended before the power went");
+
+        QString why;
+        const QString survivor = disk.mountSurvivor(&why);
+        QVERIFY2(!survivor.isNull(), qPrintable(why));
+        const QString kept = survivor + backup.mid(disk.mountPoint.size());
+        // The backup holds the source folder under its own name.
+        const int survivors = QFileInfo::exists(kept) ? checkSurvivors(kept, scratch->path()) : 0;
+        const int entries = 1 + sourceEntries(source);
+        if (QTest::currentTestFailed())
+            return;
+        if (afterTheEnd)
+            qInfo("power cut after the copy: %d of %d entries survived", survivors, entries);
+        else
+            qInfo("power cut after %d flushes: %d of %d entries survived", cutAfter, survivors, entries);
+        // Everything a finished copy wrote is on the disk.
+        if (afterTheEnd)
+            QCOMPARE(survivors, entries);
+    }
+};
+
+TOLVA_WORKER_TEST_MAIN(TestPowerCut)
+#include "tst_powercut.moc"
