@@ -17,14 +17,12 @@ constexpr int leastWindow = 16;
 // files: a batch's sync, and a stop, wait for that much data at most.
 constexpr quint64 mostBytesAhead = quint64(4) << 20;
 
-// A batch holds as many bytes as the disk took about this long to sync last
-// time; the first one what a slow USB stick writes in that time.
-constexpr auto longestSync = std::chrono::milliseconds(500);
-constexpr quint64 firstBatchBytes = quint64(4) << 20;
-constexpr quint64 leastBatchBytes = quint64(1) << 20;
+// A batch closes at half the write-ahead bound, at this many bytes, or
+// when its first file has waited this long: a sync costs a few device
+// flushes, and a power cut leaves about that much of the copy under hidden
+// names. Its data is written back by then, so that its sync waits for
+// little more than the flushes whatever its size.
 constexpr quint64 mostBatchBytes = quint64(64) << 20;
-// A file waits this long at most for its batch to close, so that a power
-// cut leaves at most about this much of the copy under hidden names.
 constexpr auto oldestBatch = std::chrono::seconds(2);
 
 // What a file adds to the bytes ahead: copyData() wrote back the rest.
@@ -50,7 +48,6 @@ void CopyFlusher::start(int backup)
     finish();
     closing = writerDone = draining = false;
     copied = writtenBack = 0;
-    batchBytes = firstBatchBytes;
     fileSystem = backup;
     batched = Platform::fileSystemSyncIsDurable(backup);
     const int limit = Platform::raiseDescriptorLimit(mostWaiting + sparedDescriptors);
@@ -277,7 +274,7 @@ void CopyFlusher::addToBatch(Step &&step)
     } else {
         open.folders.push_back(std::move(step));
     }
-    if (int(open.entries()) >= window / 2 || open.bytes >= batchBytes
+    if (int(open.entries()) >= window / 2 || open.bytes >= mostBatchBytes
         || Clock::now() >= open.opened + oldestBatch)
         closeBatch();
 }
@@ -334,7 +331,6 @@ void CopyFlusher::syncBatch(Batch &batch)
         abandon(batch);
         return;
     }
-    const Clock::time_point started = Clock::now();
     const bool durable = Platform::syncFileSystem(fileSystem) && syncFile(flushedLast(batch));
     if (stop) {
         abandon(batch);
@@ -342,8 +338,6 @@ void CopyFlusher::syncBatch(Batch &batch)
     }
     if (!durable)
         flushEach(batch);
-    else
-        learnFrom(batch, Clock::now() - started);
     for (Step &folder : unsynced)
         finished(folder);
     unsynced.clear();
@@ -401,18 +395,6 @@ void CopyFlusher::nameAll(std::vector<Step> &files)
         finished(step);
     }
     files.clear();
-}
-
-// The next batch is as large as the disk wrote in the time a sync may take,
-// judging by this one; a small batch tells too little.
-void CopyFlusher::learnFrom(const Batch &batch, Clock::duration took)
-{
-    if (batch.bytes < leastBatchBytes || took <= Clock::duration::zero())
-        return;
-    const double bytes = double(batch.bytes) * double(std::chrono::duration_cast<Clock::duration>(longestSync).count())
-        / double(took.count());
-    const std::lock_guard<std::mutex> locked(lock);
-    batchBytes = quint64(std::clamp(bytes, double(leastBatchBytes), double(mostBatchBytes)));
 }
 
 // After a stop: nothing of the batch is flushed or named.

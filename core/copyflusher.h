@@ -25,8 +25,8 @@
 // many files: a device flush costs milliseconds on a USB disk.
 // - The write-back thread waits for each file's data to reach the disk,
 //   which tells that file's own write error, and gathers the files in
-//   batches of up to half the write-ahead bound, or as many bytes as the
-//   disk took half a second to sync last time, or two seconds' worth.
+//   batches of up to half the write-ahead bound, 64 MiB, or two seconds'
+//   worth.
 // - The sync thread makes one batch at a time durable with one sync of the
 //   file system and one flush of a file, then names and counts its files in
 //   handed-over order. A folder's entries are durable with the batch after
@@ -82,7 +82,7 @@ public:
     // The write-ahead bound: the most files and folders handed over and not
     // done yet. Each holds a descriptor open until then; the walk waits
     // while there are this many. Fewer where the descriptor limit is low.
-    static constexpr int mostWaiting = 2048;
+    static constexpr int mostWaiting = 8192;
 
     // stop is read before every file's and folder's flush and every sync.
     CopyFlusher(Reports &reports, const std::atomic<bool> &stop);
@@ -151,7 +151,6 @@ private:
     int flushedLast(const Batch &batch) const;
     void flushEach(Batch &batch);
     void nameAll(std::vector<Step> &files);
-    void learnFrom(const Batch &batch, Clock::duration took);
     void abandon(Batch &batch);
 
     void drop(Step &step, const QString &message);
@@ -173,7 +172,6 @@ private:
     quint64 bytesAhead = 0; // handed over and not yet written back
     quint64 copied = 0;
     quint64 writtenBack = 0; // in batches, not yet counted
-    quint64 batchBytes = 0;
     bool writing = false;
     bool syncing = false;
     bool draining = false;
