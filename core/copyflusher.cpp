@@ -221,18 +221,7 @@ void CopyFlusher::keepAlone(Step &step)
         drop(step, writeError(errnum));
         return;
     }
-    file.output.reset();
-    // Never over anything: a clash in the new backup is an error.
-    if (!Platform::renameNew(file.folder->get(), file.temporary, file.name)) {
-        const int errnum = errno;
-        drop(step, writingError(errnum));
-        return;
-    }
-    {
-        const std::lock_guard<std::mutex> locked(lock);
-        copied += step.bytes;
-    }
-    finished(step);
+    name(step, 0);
 }
 
 void CopyFlusher::syncFolderAlone(Step &step)
@@ -378,23 +367,31 @@ void CopyFlusher::flushEach(Batch &batch)
 
 void CopyFlusher::nameAll(std::vector<Step> &files)
 {
-    for (Step &step : files) {
-        File &file = step.file;
-        file.output.reset();
-        // Never over anything: a clash in the new backup is an error.
-        if (!Platform::renameNew(file.folder->get(), file.temporary, file.name)) {
-            const int errnum = errno;
-            dropWritten(step, writingError(errnum));
-            continue;
-        }
-        {
-            const std::lock_guard<std::mutex> locked(lock);
-            writtenBack -= step.bytes;
-            copied += step.bytes;
-        }
-        finished(step);
-    }
+    for (Step &step : files)
+        name(step, step.bytes);
     files.clear();
+}
+
+// A durable file takes its name and counts, or is removed with an entry;
+// shown of its bytes are in the events' count already. The count moves in
+// one step, so that no event shows it lower meanwhile.
+void CopyFlusher::name(Step &step, quint64 shown)
+{
+    File &file = step.file;
+    file.output.reset();
+    // Never over anything: a clash in the new backup is an error.
+    const bool named = Platform::renameNew(file.folder->get(), file.temporary, file.name);
+    const int errnum = errno;
+    {
+        const std::lock_guard<std::mutex> locked(lock);
+        writtenBack -= shown;
+        if (named)
+            copied += step.bytes;
+    }
+    if (named)
+        finished(step);
+    else
+        drop(step, writingError(errnum));
 }
 
 // After a stop: nothing of the batch is flushed or named.

@@ -153,6 +153,8 @@ private:
     void nameAll(std::vector<Step> &files);
     void abandon(Batch &batch);
 
+    // Either thread's.
+    void name(Step &step, quint64 shown);
     void drop(Step &step, const QString &message);
     void dropWritten(Step &step, const QString &message);
     void finished(Step &step);

@@ -216,6 +216,7 @@ class TestFileCopyThread : public QObject
     LoopVolume exfatVolume{QString::fromUtf8(qgetenv("TOLVA_EXFAT_VOLUME"))};
     std::unique_ptr<QTemporaryDir> scratch;
     QString root, src, target;
+    bool targetOnExfat = false;
 
     // Runs a whole copy and returns the backup folder's path.
     QString runCopy(FileCopyThread &copy, EventRecorder &recorder)
@@ -225,6 +226,16 @@ class TestFileCopyThread : public QObject
         [&] { QTRY_COMPARE_WITH_TIMEOUT(recorder.count(copyDone), 1, 30000); }();
         copy.wait();
         return folder;
+    }
+
+    // The target on the exFAT volume, through FUSE; it goes again in
+    // cleanup().
+    void moveTargetToExfat()
+    {
+        target = exfatVolume.mountPoint + QStringLiteral("/backups/");
+        makeFolder(target);
+        app.setTargetPath(target);
+        targetOnExfat = true;
     }
 
     void checkDoneIsLast(const EventRecorder &recorder)
@@ -268,6 +279,9 @@ private slots:
 
     void cleanup()
     {
+        if (targetOnExfat)
+            QDir(target).removeRecursively();
+        targetOnExfat = false;
         makeRemovable(root);
         scratch.reset();
     }
@@ -350,12 +364,11 @@ private slots:
         QVERIFY(contents(folder + QStringLiteral("/data.bin")) == contents(file));
     }
 
-    // A file counts as copied once its flush succeeded, and every event
-    // tells the bytes counted by then: a file's first event the files
-    // before it, then one event every 64 blocks of its own. A file whose
-    // flush fails (the test's preload fails it for names holding
-    // "flush-fails", as a disk that cannot write it would) is removed and
-    // named in the table, and counts nothing.
+    // Every event tells the bytes on the disk by then: a file's first event
+    // those of the files before it, then one event every 64 blocks of its
+    // own. A file whose flush fails (the test's preload fails it for names
+    // holding "flush-fails", as a disk that cannot write it would) is
+    // removed and named in the table, and counts nothing.
     void eventsCountFlushedFiles_data()
     {
         QTest::addColumn<QStringList>("files"); // relative to src, in walk order
@@ -611,14 +624,8 @@ private slots:
         REQUIRE_FLUSHFAILS();
         if (onFuse) {
             REQUIRE_LOOP_VOLUME(exfatVolume);
-            target = exfatVolume.mountPoint + QStringLiteral("/backups/");
-            makeFolder(target);
-            app.setTargetPath(target);
+            moveTargetToExfat();
         }
-        const auto cleanUp = qScopeGuard([&] {
-            if (onFuse)
-                QDir(target).removeRecursively();
-        });
         makeTree(src, entries, 1000);
         const QStringList files = entries.filter(QRegularExpression(QStringLiteral("[^/]$")));
         setSourceTable(app, {{src, quint64(files.size()) * 1000}});
@@ -827,14 +834,8 @@ private slots:
             REQUIRE_FLUSHFAILS();
         if (onExfat) {
             REQUIRE_LOOP_VOLUME(exfatVolume);
-            target = exfatVolume.mountPoint + QStringLiteral("/backups/");
-            makeFolder(target);
-            app.setTargetPath(target);
+            moveTargetToExfat();
         }
-        const auto cleanUp = qScopeGuard([&] {
-            if (onExfat)
-                QDir(target).removeRecursively();
-        });
         const QString first = root + QStringLiteral("/x/Dup.txt");
         const QString second = root + QStringLiteral("/y/") + secondName;
         makeFolder(root + QStringLiteral("/x"));
