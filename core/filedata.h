@@ -45,7 +45,7 @@ enum class DataCopy { Done, Stopped, Shorter, ReadFailed, WriteFailed };
 
 // copyData() keeps the disk at most about this far behind its writes: no
 // more of a file it copied is still to be written back when it returns.
-constexpr quint64 writeBehindBytes = quint64(2) << 20;
+constexpr quint64 writeBehindBytes = quint64(1) << 20;
 
 // Copies the first size bytes of input to output, each block under gate and
 // not after stop; holes are passed over and stay holes. A write error that
