@@ -61,7 +61,7 @@ void BackupApplication::addSources(const QStringList &paths)
     sizeThread.stop();
     const QString refusal = tables.addSources(paths);
     if (!refusal.isNull())
-        showMessage(refusal, 0);
+        showMessage(refusal, AlertMode::OkOnly);
     sizeThread.start();
 }
 
@@ -72,12 +72,19 @@ void BackupApplication::removeSource(const QString &path)
     sizeThread.start();
 }
 
+void BackupApplication::setTargetPath(const QString &path)
+{
+    sizeThread.stop();
+    tables.setTargetPath(path);
+    sizeThread.start();
+}
+
 void BackupApplication::setMessagePresenter(MessagePresenter presenter)
 {
     messagePresenter = std::move(presenter);
 }
 
-int BackupApplication::showMessage(const QString &text, int mode)
+int BackupApplication::showMessage(const QString &text, AlertMode mode)
 {
     // The box would flash up and go: the program is ending, no loop runs.
     if (endRequested)

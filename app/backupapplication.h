@@ -51,14 +51,15 @@ public:
     BackupData &data() override { return tables; }
     const BackupData &data() const override { return tables; }
 
-    // The sizing restarts after each change of the source list.
+    // The sizing restarts after each change of the source list or target.
     void addSources(const QStringList &paths) override;
     void removeSource(const QString &path) override;
+    void setTargetPath(const QString &path) override;
 
     ComputeSourcesSizeThread &sourcesSizeThread() { return sizeThread; }
 
     void setMessagePresenter(MessagePresenter presenter) override;
-    int showMessage(const QString &text, int mode) override;
+    int showMessage(const QString &text, AlertMode mode) override;
 
 public slots:
     void showNormalMode() override;
@@ -93,7 +94,10 @@ private:
     // Pages replaced and waiting for their deferred deletion: they decide
     // nothing more, so worker events still reaching them are dropped.
     QSet<QObject *> retiredPages;
-    int appState = 0;
+    // What Quit does: nothing during start-up, ask while running, end at
+    // once after a finished backup.
+    enum class AppState { StartingUp = 0, Running = 1, BackupFinished = 2 };
+    AppState appState = AppState::StartingUp;
     bool quitDialogOpen = false;
     // From endProgram() until the outermost event loop has returned.
     bool endRequested = false;

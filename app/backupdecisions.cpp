@@ -23,15 +23,15 @@ void BackupApplication::backupNow()
     if (endRequested)
         return;
     if (tables.sources().isEmpty()) {
-        showMessage(tr("Please select at least one file you want to backup !"), 0);
+        showMessage(tr("Please select at least one file you want to backup !"), AlertMode::OkOnly);
         return;
     }
     if (!targetAccessible()) {
-        showMessage(tr("The target folder is not accessible!"), 0);
+        showMessage(tr("The target folder is not accessible!"), AlertMode::OkOnly);
         return;
     }
     if (tables.backupFolderName().isEmpty()) {
-        showMessage(tr("Please select the name of the backup folder !"), 0);
+        showMessage(tr("Please select the name of the backup folder !"), AlertMode::OkOnly);
         return;
     }
 
@@ -80,7 +80,7 @@ void BackupApplication::deleteComplete()
 void BackupApplication::backupComplete()
 {
     setQuitCommandEnabled(true);
-    appState = 2;
+    appState = AppState::BackupFinished;
     if (!tables.copyErrors().isEmpty())
         showCompleteWithErrorsMode();
     else

@@ -37,22 +37,22 @@ bool BackupApplication::init()
 
     // No receiver yet: the first page to show the sources becomes it.
     sizeThread.start();
-    appState = 1;
+    appState = AppState::Running;
     return true;
 }
 
 void BackupApplication::quit()
 {
-    if (appState == 0 || quitDialogOpen || endRequested)
+    if (appState == AppState::StartingUp || quitDialogOpen || endRequested)
         return;
     quitDialogOpen = true;
-    if (appState == 2) {
+    if (appState == AppState::BackupFinished) {
         endProgram();
     } else {
         alertForm box;
         box.setAlert(tr("Are you sure you want to quit?\nIf you quit the program now,\n"
                         "your data will not be saved."),
-                     1);
+                     AlertMode::YesNo);
         if (box.exec() == 1)
             endProgram();
     }

@@ -1,14 +1,17 @@
 // Times the copy engine, the sizing walk, the old-backup measurement and the
 // deletion against rsync, cp, du and rm on the same trees, headless.
 //
-//   tolva_bench [scratch parent folder] [small|large|sparse|choosers]
+//   tolva_bench [scratch parent folder] [small|large|sparse|choosers|usb|cancel]
 //
 // On the small tree the copy also runs through the copy progress page,
 // offscreen, beside the engine alone, with the longest time the GUI thread
-// went without handling events meanwhile.
+// went without handling events meanwhile; and the page's copy is cancelled
+// on a disk whose every flush takes a second longer (the flush delay of
+// tests/common/flushfails.c), with the longest such time from the Yes to
+// the main page.
 //
 // The second argument runs the pairs on one tree only (or only the sparse
-// file, or only the choosers).
+// file, the choosers, the USB disks, or the cancel runs).
 // The trees go into a temporary folder below the given folder (default: the
 // system's temporary folder), which needs about 4 GiB free. As root the page
 // cache is dropped before every timed run, so that each starts cold, and the
@@ -22,9 +25,15 @@
 //
 // The target chooser opens on a folder of 20 000 entries beside the source
 // chooser on the same folder, each until its view holds the entries.
+//
+// As root, the small tree is copied once more onto modelled USB disks
+// (tests/common/usbdiskfs.c: a hard disk, 10 ms a flush and 40 MB/s, and a
+// stick, 25 ms and 15 MB/s), each tool onto a fresh one, and the disks
+// count the device flushes each tool made.
 
 #include "usbtestbed.h"
 
+#include "alertform.h"
 #include "backupapplication.h"
 #include "backupinprogressform.h"
 #include "choosers.h"
@@ -33,6 +42,8 @@
 #include "filedialogtesting.h"
 #include "filecopythread.h"
 #include "filedeletethread.h"
+#include "mainform.h"
+#include "modelledusbdisk.h"
 #include "platform/volumes.h"
 #include "preparedeletethread.h"
 #include "startup.h"
@@ -46,12 +57,14 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -124,12 +137,7 @@ double timed(const std::function<void()> &work)
 // The peers run as a user would run them: without umockdev's preload.
 QProcessEnvironment plainEnvironment()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : environment.keys()) {
-        if (name == QLatin1String("LD_PRELOAD") || name.startsWith(QLatin1String("UMOCKDEV")))
-            environment.remove(name);
-    }
-    return environment;
+    return ModelledUsbDisk::environmentWithoutPreload();
 }
 
 bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
@@ -288,33 +296,60 @@ struct PageCopy
     double longestStallMs = 0;
 };
 
+// The longest time the GUI thread went without handling events: a precise
+// 1 ms timer notes every round of event handling, and onTick runs at each.
+class StallMeter
+{
+public:
+    explicit StallMeter(std::function<void()> onTick)
+    {
+        clock.start();
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, &tick, [this, onTick = std::move(onTick)] {
+            const qint64 now = clock.nsecsElapsed();
+            if (lastTick >= 0)
+                longest = std::max(longest, double(now - lastTick) / 1e6);
+            lastTick = now;
+            onTick();
+        });
+        tick.start();
+    }
+
+    // Counts from now on only.
+    void restart()
+    {
+        lastTick = clock.nsecsElapsed();
+        longest = 0;
+    }
+
+    double longestMs() const { return longest; }
+    double secondsSinceStart() const { return double(clock.nsecsElapsed()) / 1e9; }
+
+private:
+    QElapsedTimer clock;
+    QTimer tick;
+    qint64 lastTick = -1; // the first round only starts the count
+    double longest = 0;
+};
+
 // The copy as the program runs it: the progress page starts it, its events
 // come through the event loop, and the run ends when the page has handed
-// over to a completion page. A precise 1 ms timer in the GUI thread finds
-// the longest time between two rounds of event handling.
+// over to a completion page.
 PageCopy pageCopy(BackupApplication &app)
 {
     PageCopy result;
     dropCaches();
-    QElapsedTimer clock;
-    clock.start();
-    app.showCopyInProgressMode();
     QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    qint64 lastTick = -1; // the first round only starts the count
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (lastTick >= 0)
-            result.longestStallMs = std::max(result.longestStallMs, double(now - lastTick) / 1e6);
-        lastTick = now;
+    std::unique_ptr<StallMeter> meter;
+    meter = std::make_unique<StallMeter>([&] {
         if (!qobject_cast<backupInProgressForm *>(app.currentPage())) {
-            result.seconds = double(now) / 1e9;
+            result.seconds = meter->secondsSinceStart();
+            result.longestStallMs = meter->longestMs();
             loop.quit();
         }
     });
-    tick.start();
+    app.showCopyInProgressMode();
     loop.exec();
     return result;
 }
@@ -352,6 +387,102 @@ void reportPageCopy(BackupApplication &app, const QString &source, quint64 bytes
     std::fflush(stdout);
 }
 
+// The flush delay of the cancel runs, and how long the copy runs before
+// the user presses Cancel: long enough that the page's copy waits for a
+// flush when the answer comes.
+constexpr int cancelFlushDelayMs = 1000;
+constexpr int cancelAfterMs = 1500;
+constexpr int cancelRuns = 5;
+
+struct PageCancel
+{
+    double longestStallMs = 0;
+    double yesToMainMs = 0;
+};
+
+// A copy through the page that the user cancels: Cancel, then Yes in the
+// question, timed from the Yes to the main page.
+PageCancel pageCancel(BackupApplication &app)
+{
+    PageCancel result;
+    QEventLoop loop;
+    double yesAt = -1;
+    std::unique_ptr<StallMeter> meter;
+    meter = std::make_unique<StallMeter>([&] {
+        if (yesAt < 0) {
+            auto *box = qobject_cast<alertForm *>(QApplication::activeModalWidget());
+            if (box && box->isVisible()) {
+                meter->restart();
+                yesAt = meter->secondsSinceStart();
+                QTest::mouseClick(box->yesPushButton, Qt::LeftButton);
+            }
+        } else if (qobject_cast<mainForm *>(app.currentPage())) {
+            result.longestStallMs = meter->longestMs();
+            result.yesToMainMs = (meter->secondsSinceStart() - yesAt) * 1000;
+            loop.quit();
+        }
+    });
+    app.showCopyInProgressMode();
+    auto *page = qobject_cast<backupInProgressForm *>(app.currentPage());
+    // From a timer of its own: the question's loop runs inside this click.
+    QTimer::singleShot(cancelAfterMs, page, [page] {
+        QTest::mouseClick(page->cancelBackupPushButton, Qt::LeftButton);
+    });
+    loop.exec();
+    return result;
+}
+
+// tolva_bench --cancel <source> <bytes> <target>, with the flush delay of
+// tests/common/flushfails.c preloaded: prints the longest stall and the
+// longest time from Yes to the main page over the runs.
+int runCancel(BackupApplication &app, const QStringList &arguments)
+{
+    QApplication::setStyle(new tolvastyle);
+    installScreens(app);
+    app.data().setBackupFolderName(QStringLiteral("-Bench-"));
+    const QString target = arguments.value(2);
+    app.data().setTargetPath(target);
+    setSources(app, arguments.value(0), arguments.value(1).toULongLong());
+    app.showNormalMode();
+    PageCancel longest;
+    for (int run = 0; run < cancelRuns; ++run) {
+        freshFolder(target);
+        const PageCancel cancel = pageCancel(app);
+        if (!QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            std::fprintf(stderr, "the cancel left the backup folder\n");
+        longest.longestStallMs = std::max(longest.longestStallMs, cancel.longestStallMs);
+        longest.yesToMainMs = std::max(longest.yesToMainMs, cancel.yesToMainMs);
+    }
+    freshFolder(target);
+    std::printf("%.1f %.1f\n", longest.longestStallMs, longest.yesToMainMs);
+    return 0;
+}
+
+// The cancel runs in a process of its own that has the flush delay
+// preloaded, under this process's testbed.
+void reportPageCancel(const QString &source, quint64 bytes, const QString &target)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString preload = environment.value(QStringLiteral("LD_PRELOAD"));
+    environment.insert(QStringLiteral("LD_PRELOAD"),
+                       preload + QLatin1Char(':') + QLatin1String(TOLVA_FLUSHFAILS));
+    environment.insert(QStringLiteral("TOLVA_FLUSH_DELAY_MS"), QString::number(cancelFlushDelayMs));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--cancel"), source, QString::number(bytes), target});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::fprintf(stderr, "the cancel runs failed\n");
+        return;
+    }
+    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+    std::printf("%-28s longest GUI stall %6.1f ms   Yes to main page %6.1f ms   (%d runs, flush +%d ms)\n",
+                "cancel small through the page", fields.value(0).toDouble(), fields.value(1).toDouble(),
+                cancelRuns, cancelFlushDelayMs);
+    std::fflush(stdout);
+}
+
 // The engine against rsync and cp, one tree onto one target.
 void reportCopies(BackupApplication &app, const QByteArray &label, const QString &source,
                   quint64 bytes, const QString &target)
@@ -377,6 +508,95 @@ void reportCopies(BackupApplication &app, const QByteArray &label, const QString
     report("copy " + label, "cp -a + sync", engine, cp);
 }
 
+
+// Disks that behave like USB ones: every flush costs its latency, and the
+// data moves no faster than the bus and the medium allow.
+struct UsbDisk
+{
+    const char *name;
+    ModelledUsbDisk::Model model;
+};
+const UsbDisk usbDisks[] = {{"usb-hdd", {10, 40, false}}, {"usb-stick", {25, 15, false}}};
+constexpr int usbDiskMebibytes = 1024;
+// rsync --fsync would take 9 to 20 minutes on the small tree there: it
+// copies these folders, a tenth of the tree, and its ratio is per file.
+const char *const rsyncShare[] = {"d00", "d01"};
+constexpr int rsyncShareFiles = 2000;
+
+struct DiskRun
+{
+    double seconds = 0;
+    qint64 flushes = 0;
+};
+
+// One copy onto a fresh modelled disk: the seconds from a cold cache on, and
+// the device flushes the disk got meanwhile.
+DiskRun onFreshUsbDisk(const QString &dir, const ModelledUsbDisk::Model &model, UsbTestbed &usb,
+                       QSet<QByteArray> &onTheBus, const std::function<void(const QString &)> &copy)
+{
+    ModelledUsbDisk disk(dir, usbDiskMebibytes, model);
+    if (!disk.unavailable.isEmpty()) {
+        std::fprintf(stderr, "no modelled USB disk: %s\n", qPrintable(disk.unavailable));
+        return {};
+    }
+    // A loop device that comes back under a name already on the bus is there.
+    if (!onTheBus.contains(disk.device) && usb.addDisk(disk.device))
+        onTheBus.insert(disk.device);
+    const QString target = disk.mountPoint + QStringLiteral("/target/");
+    QDir().mkpath(target);
+    DiskRun run;
+    qint64 before = 0;
+    run.seconds = timed([&] {
+        before = disk.flushes();
+        copy(target);
+    });
+    run.flushes = disk.flushes() - before;
+    return run;
+}
+
+// The engine, cp -a + sync and rsync -a --fsync (on a tenth of the tree) on
+// each USB disk model; then the flushes each made per 1000 files.
+void reportUsbCopies(BackupApplication &app, const QString &source, quint64 bytes, UsbTestbed &usb)
+{
+    QTemporaryDir disks(QStringLiteral("/dev/shm/tolva-bench-usb-XXXXXX"));
+    // The images live in memory, so that no sync writes them to a real disk.
+    const QString dir = (disks.isValid() ? disks.path() : QDir::tempPath()) + QStringLiteral("/disk");
+    QStringList share;
+    for (const char *folder : rsyncShare)
+        share << source + QLatin1Char('/') + QLatin1String(folder);
+    QSet<QByteArray> onTheBus;
+    for (const UsbDisk &disk : usbDisks) {
+        const DiskRun engine = onFreshUsbDisk(dir, disk.model, usb, onTheBus, [&](const QString &target) {
+            app.data().setTargetPath(target);
+            setSources(app, source, bytes);
+            Receiver receiver(BackupThreadCopyDoneEvent::eventType);
+            FileCopyThread copy(app.data());
+            receiver.run([&] { copy.startFor(&receiver); });
+            copy.wait();
+            if (!app.data().copyErrors().isEmpty())
+                std::fprintf(stderr, "the copy reported %d errors, first: %s\n",
+                             int(app.data().copyErrors().size()), qPrintable(app.data().copyErrors().first()));
+        });
+        const DiskRun cp = onFreshUsbDisk(dir, disk.model, usb, onTheBus, [&](const QString &target) {
+            runTool(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
+            runTool(QStringLiteral("sync"), {});
+        });
+        const DiskRun rsync = onFreshUsbDisk(dir, disk.model, usb, onTheBus, [&](const QString &target) {
+            runTool(QStringLiteral("rsync"), QStringList{QStringLiteral("-a"), QStringLiteral("--fsync")} + share
+                                                 + QStringList{target});
+        });
+        const QByteArray label = QByteArray("copy small ") + disk.name;
+        report(label, "cp -a + sync", engine.seconds, cp.seconds);
+        std::printf("%-28s engine %8.2f s   %-18s %8.2f s   ratio %5.2f per file (rsync on %d files)\n",
+                    label.constData(), engine.seconds, "rsync -a --fsync", rsync.seconds,
+                    engine.seconds / (rsync.seconds * smallFiles / rsyncShareFiles), rsyncShareFiles);
+        const auto perThousand = [](const DiskRun &run, int files) { return double(run.flushes) * 1000 / files; };
+        std::printf("%-28s device flushes per 1000 files: engine %.0f   cp -a + sync %.0f   rsync -a --fsync %.0f\n",
+                    label.constData(), perThousand(engine, smallFiles), perThousand(cp, smallFiles),
+                    perThousand(rsync, rsyncShareFiles));
+        std::fflush(stdout);
+    }
+}
 
 // The sizing, the measurement and the deletion, each in a process of its own
 // without umockdev's preload; each prints its seconds and what it found.
@@ -524,12 +744,14 @@ void reportChoosers(BackupApplication &app, const QString &root)
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--walk") == 0) {
+    // The runs in processes of their own.
+    const bool walk = argc > 1 && qstrcmp(argv[1], "--walk") == 0;
+    if (walk || (argc > 1 && qstrcmp(argv[1], "--cancel") == 0)) {
         BackupApplication app(argc, argv);
         QStringList arguments;
         for (int i = 2; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
-        return runWalk(app, arguments);
+        return walk ? runWalk(app, arguments) : runCancel(app, arguments);
     }
     if (!UsbTestbed::underWrapper()) {
         std::vector<char *> arguments{const_cast<char *>("umockdev-wrapper")};
@@ -566,10 +788,16 @@ int main(int argc, char **argv)
         qint64 bytes;
     };
     QList<Tree> trees;
-    if (only.isEmpty() || only == "small") {
-        trees.append({"small", root + QStringLiteral("/small"), buildSmallTree(root + QStringLiteral("/small"))});
-        std::printf("small: %d files of 1-16 KiB, %.1f MiB\n", smallFiles, double(trees.last().bytes) / 1048576);
+    const bool usbDisksToo = (only.isEmpty() || only == "usb") && ::geteuid() == 0;
+    const QString smallTree = root + QStringLiteral("/small");
+    qint64 smallBytes = 0;
+    const bool cancelToo = only.isEmpty() || only == "small" || only == "cancel";
+    if (only.isEmpty() || only == "small" || usbDisksToo || cancelToo) {
+        smallBytes = buildSmallTree(smallTree);
+        std::printf("small: %d files of 1-16 KiB, %.1f MiB\n", smallFiles, double(smallBytes) / 1048576);
     }
+    if (only.isEmpty() || only == "small")
+        trees.append({"small", smallTree, smallBytes});
     if (only.isEmpty() || only == "large") {
         trees.append({"large", root + QStringLiteral("/large"), buildLargeTree(root + QStringLiteral("/large"))});
         std::printf("large: %d files, %.1f MiB\n", largeFiles, double(trees.last().bytes) / 1048576);
@@ -636,6 +864,18 @@ int main(int argc, char **argv)
                          static_cast<unsigned long long>(deletion.found));
         const double rmDelete = timed([&] { removeTree(peerOld); });
         report("deletion " + label, "rm -rf", engineDelete, rmDelete);
+        QDir(target).removeRecursively();
+    }
+
+    if (usbDisksToo)
+        reportUsbCopies(app, smallTree, quint64(smallBytes), usb);
+    else if (only == "usb")
+        std::printf("copy small usb: skipped (the modelled USB disks need root)\n");
+
+    if (cancelToo) {
+        const QString target = root + QStringLiteral("/target-cancel/");
+        QDir().mkpath(target);
+        reportPageCancel(smallTree, quint64(smallBytes), target);
         QDir(target).removeRecursively();
     }
 

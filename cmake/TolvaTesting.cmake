@@ -19,11 +19,19 @@ set(TOLVA_SANITIZER_ENV
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/common/tsan.supp:second_deadlock_stack=1:halt_on_error=1:die_after_fork=0")
 
+# QtTest declares QSKIP(statement, ...) and documents calling it with the
+# statement alone; clang's pedantic C++17 mode flags every such call. Linked
+# after tolva_defaults, so that the option follows -Wpedantic.
+add_library(tolva_qtest_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(tolva_qtest_warnings INTERFACE -Wno-gnu-zero-variadic-macro-arguments)
+endif()
+
 function(tolva_add_qtest name)
     cmake_parse_arguments(T "OFFSCREEN;UMOCKDEV;NO_DAC_OVERRIDE" "TIMEOUT"
                           "SOURCES;LIBS;ENVIRONMENT;FIXTURES;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test tolva_defaults ${T_LIBS})
+    target_link_libraries(${name} PRIVATE Qt6::Test tolva_defaults tolva_qtest_warnings ${T_LIBS})
     target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common")
     if(TARGET gatedfs)
         target_compile_definitions(${name} PRIVATE TOLVA_GATEDFS="$<TARGET_FILE:gatedfs>")

@@ -6,11 +6,12 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 QMap<QString, SourceSize> BackupData::sources() const
 {
-    QMutexLocker locker(&sourceLock);
+    QMutexLocker locker(&tablesLock);
     // A copy of its own: one that shared its nodes with sourceMap would have
     // them written in place by the next setSourceSize() as soon as the other
     // thread let go of it, and Qt reads that share count without ordering.
@@ -36,7 +37,7 @@ QString BackupData::addSources(const QStringList &paths)
     };
 
     for (const QString &path : paths) {
-        QMutexLocker locker(&sourceLock);
+        QMutexLocker locker(&tablesLock);
         if (sourceMap.contains(path) || path == QLatin1String("/"))
             continue;
         if (targetFolder.startsWith(path + QLatin1Char('/'))) {
@@ -81,38 +82,90 @@ QString BackupData::addSources(const QStringList &paths)
 
 void BackupData::removeSource(const QString &path)
 {
-    QMutexLocker locker(&sourceLock);
+    QMutexLocker locker(&tablesLock);
     sourceMap.remove(path);
 }
 
 void BackupData::setSourceSize(const QString &path, quint64 size)
 {
-    QMutexLocker locker(&sourceLock);
+    QMutexLocker locker(&tablesLock);
     sourceMap[path].size = size;
 }
 
 quint64 BackupData::neededSpace() const
 {
-    QMutexLocker locker(&sourceLock);
+    QMutexLocker locker(&tablesLock);
     quint64 sum = 0; // wraps: a size not computed yet lowers the sum by one
     for (const SourceSize &source : sourceMap)
         sum += source.size;
     return sum;
 }
 
+QString BackupData::targetPath() const
+{
+    QMutexLocker locker(&tablesLock);
+    return targetFolder;
+}
+
 void BackupData::setTargetPath(const QString &path)
 {
-    targetFolder = path;
-    if (!targetFolder.isNull() && !targetFolder.endsWith(QLatin1Char('/')))
-        targetFolder += QLatin1Char('/');
+    QString target = path;
+    if (!target.isNull() && !target.endsWith(QLatin1Char('/')))
+        target += QLatin1Char('/');
+    const QString oldTarget = targetPath();
+    if (target != oldTarget)
+        forgetSizesAround(oldTarget, target);
+    QMutexLocker locker(&tablesLock);
+    targetFolder = target;
+}
+
+namespace {
+
+// The folder at path, with every link on the way resolved where it exists.
+QString resolvedFolder(const QString &path)
+{
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return resolved.isEmpty() ? QDir::cleanPath(path) : resolved;
+}
+
+// Whether the walk through the folder source meets the folder target, as
+// their paths say: given as they are, or with their links resolved.
+bool holdsFolder(const QString &source, const QString &target)
+{
+    if (target.isEmpty())
+        return false;
+    const QString given = QDir::cleanPath(target);
+    const QString resolved = resolvedFolder(target);
+    const QString resolvedSource = resolvedFolder(source);
+    return given == source || liesInside(given, source) || resolved == resolvedSource
+           || liesInside(resolved, resolvedSource);
+}
+
+} // namespace
+
+void BackupData::forgetSizesAround(const QString &oldTarget, const QString &newTarget)
+{
+    // Looked at before the lock is taken: resolving links reads the disk.
+    QStringList changed;
+    for (const QString &source : sources().keys()) {
+        if (holdsFolder(source, oldTarget) || holdsFolder(source, newTarget))
+            changed << source;
+    }
+    QMutexLocker locker(&tablesLock);
+    for (const QString &source : std::as_const(changed)) {
+        const auto entry = sourceMap.find(source);
+        if (entry != sourceMap.end())
+            entry->size = SourceSize::notComputed;
+    }
 }
 
 quint64 BackupData::freeSpace() const
 {
     quint64 total = 0;
     quint64 free = 0;
+    const QString target = targetPath();
     // A target off any external disk is not available, as for the copy.
-    if (!isOnExternalDrive(targetFolder) || !getFreeTotalSpace(targetFolder, &total, &free))
+    if (!isOnExternalDrive(target) || !getFreeTotalSpace(target, &total, &free))
         qDebug("BAD RES getFreeTotalSpace");
     return free;
 }
@@ -129,8 +182,8 @@ quint64 BackupData::selectedDeleteSize() const
 
 void BackupData::writeSettings() const
 {
-    QSettings settings(QLatin1String(TolvaSettings::organisation),
-                       QLatin1String(TolvaSettings::product));
+    QSettings settings{QLatin1String(TolvaSettings::organisation),
+                       QLatin1String(TolvaSettings::product)};
     settings.setValue(QLatin1String(TolvaSettings::targetPathKey), targetFolder);
     settings.setValue(QLatin1String(TolvaSettings::backupFolderNameKey), folderNamePart);
     settings.setValue(QLatin1String(TolvaSettings::sourcePathsKey), sources().keys());

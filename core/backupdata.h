@@ -11,7 +11,8 @@
 // The program's tables: the sources and their sizes, the target and the
 // name part of the backup folders, the deletion candidates, and the errors
 // of the last copy and deletion. The application owns one; the workers read
-// and fill it. Only the source table is read and written across threads.
+// and fill it. Only the source table and the target are read and written
+// across threads.
 class BackupData
 {
 public:
@@ -23,7 +24,11 @@ public:
     void removeSource(const QString &path);
     void setSourceSize(const QString &path, quint64 size);
     quint64 neededSpace() const;
-    const QString &targetPath() const { return targetFolder; }
+    QString targetPath() const;
+    // Stores path with a final "/". The sizing never counts the target
+    // folder, so a source that holds the old or the new target has another
+    // size now: its size becomes not computed. Call it while the sizing is
+    // stopped, so that no pass stores a size counted for the old target.
     void setTargetPath(const QString &path);
     const QString &backupFolderName() const { return folderNamePart; }
     void setBackupFolderName(const QString &name) { folderNamePart = name; }
@@ -41,8 +46,10 @@ public:
     void writeSettings() const;
 
 private:
-    QMap<QString, SourceSize> sourceMap; // guarded by sourceLock
-    mutable QMutex sourceLock;
+    void forgetSizesAround(const QString &oldTarget, const QString &newTarget);
+
+    mutable QMutex tablesLock; // guards sourceMap and targetFolder
+    QMap<QString, SourceSize> sourceMap;
     QString targetFolder;
     QString folderNamePart;
     QMap<QString, DeleteCandidate> candidateMap;

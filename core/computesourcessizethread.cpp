@@ -2,9 +2,9 @@
 
 #include "backupdata.h"
 #include "events.h"
-#include "filehelpers.h"
 #include "folderwalk.h"
 #include "platform/finderinfo.h"
+#include "sourcereach.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -101,13 +101,19 @@ void ComputeSourcesSizeThread::run()
     postToReceiver(new SourceSizeDoneEvent, true);
 }
 
-// Counts what the copy copies: links to folders lead into them, except back
-// up the way or into the target folder; links to files count nothing.
+// Counts what the copy copies: the same entries, reached by the same rules;
+// what the copy recreates (links, pipes, devices) counts nothing.
 class ComputeSourcesSizeThread::TreeSize : public FolderWalk::Visitor
 {
 public:
-    TreeSize(const ComputeSourcesSizeThread &sizing, quint64 *sum) : sizing(sizing), sum(sum) {}
+    TreeSize(const ComputeSourcesSizeThread &sizing, const SourceReach &reach, quint64 *sum)
+        : sizing(sizing), reach(reach), sum(sum)
+    {
+    }
 
+    void walk(int folder, const QString &path) { folders.walkOpen(folder, path); }
+
+private:
     bool stopped() const override { return sizing.stopRequested; }
 
     bool enter(const FolderWalk::Folder &folder) override
@@ -120,37 +126,55 @@ public:
     {
         if (!entry.status)
             return FolderWalk::Next::Done;
-        struct stat status = *entry.status;
-        const bool link = S_ISLNK(status.st_mode);
-        if (link && !Platform::statAt(entry.folder, entry.name, &status, true))
-            return FolderWalk::Next::Done; // leads nowhere
-        if (S_ISDIR(status.st_mode))
-            return link ? FolderWalk::Next::EnterThroughLink : FolderWalk::Next::Enter;
-        if (link && !(S_ISREG(status.st_mode) && isAliasFile(entry.path())))
-            return FolderWalk::Next::Done; // the copy recreates it as a link
-        if (mayRead(entry.folder, entry.name, status)) {
-            *sum += quint64(status.st_size);
-            if (forks.last() && S_ISREG(status.st_mode))
-                *sum += Platform::resourceForkSize(entry.path());
+        struct stat leads;
+        switch (reach.kindOf(folders, entry, &leads)) {
+        case SourceReach::Kind::Folder:
+            return FolderWalk::Next::Enter;
+        case SourceReach::Kind::LinkedFolder:
+            return FolderWalk::Next::EnterThroughLink;
+        case SourceReach::Kind::LinkedAlias:
+            addFile(entry, leads);
+            return FolderWalk::Next::Done;
+        case SourceReach::Kind::Other:
+            if (S_ISREG(entry.status->st_mode))
+                addFile(entry, *entry.status);
+            return FolderWalk::Next::Done;
+        case SourceReach::Kind::LinkAbove:
+        case SourceReach::Kind::Link:
+            return FolderWalk::Next::Done;
         }
         return FolderWalk::Next::Done;
     }
 
     void leave(const FolderWalk::Folder &, bool) override { forks.removeLast(); }
 
-private:
+    void addFile(const FolderWalk::Entry &entry, const struct stat &status)
+    {
+        if (!mayRead(entry.folder, entry.name, status))
+            return;
+        *sum += quint64(status.st_size);
+        if (forks.last())
+            *sum += Platform::resourceForkSize(entry.path());
+    }
+
     const ComputeSourcesSizeThread &sizing;
+    const SourceReach &reach;
     quint64 *sum;
     QList<bool> forks; // per folder the walk is in: whether its files may have forks
+    // In listing order: the order cannot change a sum.
+    FolderWalk folders{reach.policy(false), *this};
 };
 
 void ComputeSourcesSizeThread::addDirectorySize(const QString &path, quint64 *sum)
 {
-    FolderWalk::Policy policy;
-    policy.lookAtEntries = true;
-    policy.guardLoops = true;
+    if (stopRequested)
+        return;
+    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(path), true);
+    if (!folder)
+        return;
+    QList<Platform::FolderId> fenced;
     if (targetId.has_value())
-        policy.skipped = {*targetId};
-    TreeSize size(*this, sum);
-    FolderWalk(policy, size).walk(AT_FDCWD, QFile::encodeName(path), path, true);
+        fenced << *targetId;
+    const SourceReach reach(folder.get(), fenced);
+    TreeSize(*this, reach, sum).walk(folder.get(), path);
 }

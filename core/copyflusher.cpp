@@ -50,8 +50,8 @@ void CopyFlusher::start(int backup)
     copied = writtenBack = 0;
     fileSystem = backup;
     batched = Platform::fileSystemSyncIsDurable(backup);
-    const int limit = Platform::raiseDescriptorLimit(mostWaiting + sparedDescriptors);
-    window = std::clamp(limit - sparedDescriptors, leastWindow, mostWaiting);
+    const int limit = Platform::raiseDescriptorLimit(mostFilesWaiting + sparedDescriptors);
+    window = std::clamp(limit - sparedDescriptors, leastWindow, mostFilesWaiting);
     writer = std::thread([this] { writeBackAll(); });
     if (batched)
         syncer = std::thread([this] { syncBatches(); });
@@ -86,7 +86,7 @@ void CopyFlusher::drain()
 void CopyFlusher::file(File written, const QString &key, quint64 size)
 {
     Q_ASSERT(written.folder);
-    Step step{Step::File, std::move(written), key, size};
+    Step step{Step::File, std::move(written), key, size, {}};
     std::unique_lock<std::mutex> locked(lock);
     waitForRoom(aheadOf(size), locked);
     ++waiting;
@@ -94,24 +94,25 @@ void CopyFlusher::file(File written, const QString &key, quint64 size)
     hand(std::move(step), locked);
 }
 
-void CopyFlusher::folder(std::shared_ptr<const Platform::Handle> folder, const QString &key)
+void CopyFlusher::folder(std::shared_ptr<const Platform::Handle> folder, const QString &key,
+                         const struct stat &source)
 {
     std::unique_lock<std::mutex> locked(lock);
     waitForRoom(0, locked);
     ++waiting;
-    hand({Step::Folder, {{}, std::move(folder), {}, {}, {}}, key, 0}, locked);
+    hand({Step::Folder, {{}, std::move(folder), {}, {}, {}}, key, 0, source}, locked);
 }
 
 void CopyFlusher::counted(quint64 bytes)
 {
     std::unique_lock<std::mutex> locked(lock);
-    hand({Step::Counted, {}, {}, bytes}, locked);
+    hand({Step::Counted, {}, {}, bytes, {}}, locked);
 }
 
 void CopyFlusher::progress(quint64 doneInFile, const QString &fileName)
 {
     std::unique_lock<std::mutex> locked(lock);
-    hand({Step::Progress, {}, fileName, doneInFile}, locked);
+    hand({Step::Progress, {}, fileName, doneInFile, {}}, locked);
 }
 
 // A bound on the descriptors held open, and on the data that the write-back
@@ -224,8 +225,10 @@ void CopyFlusher::keepAlone(Step &step)
     name(step, 0);
 }
 
+// Every file in it has its name by now: nothing more is written to it.
 void CopyFlusher::syncFolderAlone(Step &step)
 {
+    keepModeAndTimes(step.file.folder->get(), step.source);
     if (!Platform::syncFolder(step.file.folder->get())) {
         const int errnum = errno;
         reports.recordError(step.text, writeError(errnum));
@@ -331,6 +334,9 @@ void CopyFlusher::syncBatch(Batch &batch)
         finished(folder);
     unsynced.clear();
     nameAll(batch.files);
+    // Every file in them has its name now: nothing more is written to them.
+    for (const Step &folder : batch.folders)
+        keepModeAndTimes(folder.file.folder->get(), folder.source);
     unsynced = std::move(batch.folders);
 }
 
@@ -380,7 +386,8 @@ void CopyFlusher::name(Step &step, quint64 shown)
     File &file = step.file;
     file.output.reset();
     // Never over anything: a clash in the new backup is an error.
-    const bool named = Platform::renameNew(file.folder->get(), file.temporary, file.name);
+    bool temporaryStays;
+    const bool named = Platform::renameNew(file.folder->get(), file.temporary, file.name, &temporaryStays);
     const int errnum = errno;
     {
         const std::lock_guard<std::mutex> locked(lock);
@@ -388,10 +395,12 @@ void CopyFlusher::name(Step &step, quint64 shown)
         if (named)
             copied += step.bytes;
     }
-    if (named)
-        finished(step);
-    else
+    if (!named)
         drop(step, writingError(errnum));
+    else if (temporaryStays)
+        drop(step, QString()); // the hidden name only: the file has its own
+    else
+        finished(step);
 }
 
 // After a stop: nothing of the batch is flushed or named.

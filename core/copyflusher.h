@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 // Makes the copies durable on threads of its own while the walk goes on
 // writing the next ones, and posts the walk's progress events. Everything it
 // is handed is done in the order it was handed over: a file takes its name
@@ -57,7 +59,8 @@ public:
     public:
         // An entry of the copy-error table.
         virtual void recordError(const QString &key, const QString &message) = 0;
-        // A copy that is not kept, written under temporary in folder; shown
+        // The hidden name temporary in folder, which is not to stay: a copy
+        // that is not kept, or the old name of one that has its own; shown
         // is the path of its final name in the backup.
         virtual void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) = 0;
         // A progress event: done bytes of the run, the name of the file.
@@ -82,7 +85,7 @@ public:
     // The write-ahead bound: the most files and folders handed over and not
     // done yet. Each holds a descriptor open until then; the walk waits
     // while there are this many. Fewer where the descriptor limit is low.
-    static constexpr int mostWaiting = 8192;
+    static constexpr int mostFilesWaiting = 8192;
 
     // stop is read before every file's and folder's flush and every sync.
     CopyFlusher(Reports &reports, const std::atomic<bool> &stop);
@@ -103,9 +106,11 @@ public:
     // After a stop it is removed without a flush: nothing counted it yet,
     // and the run ends.
     void file(File written, const QString &key, quint64 size);
-    // A folder whose entries are all handed over; a failed flush is an
-    // entry under key.
-    void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key);
+    // A folder whose entries are all handed over: once they all have their
+    // names it gets the permission bits and times of source, then it is made
+    // durable; a failed flush is an entry under key.
+    void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key,
+                const struct stat &source);
     // Bytes the walk copied and made durable itself, added to the count.
     void counted(quint64 bytes);
     // A progress event: the bytes on the disk by then, plus doneInFile.
@@ -120,6 +125,7 @@ private:
         CopyFlusher::File file; // File: the copy; Folder: only its folder
         QString text; // File, Folder: the error key; Progress: the file name shown
         quint64 bytes;
+        struct stat source; // Folder: its source folder's status
     };
     // Files written back and folders, waiting for one sync.
     struct Batch
@@ -163,7 +169,7 @@ private:
     const std::atomic<bool> &stop;
     int fileSystem = -1;
     bool batched = false; // set for a run before its threads start
-    int window = mostWaiting;
+    int window = mostFilesWaiting;
 
     std::mutex lock; // guards everything below but unsynced
     std::condition_variable changed;

@@ -8,7 +8,9 @@
 #include "folderwalk.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
+#include "platform/shownpath.h"
 #include "resourceforkcopy.h"
+#include "sourcereach.h"
 #include "workertools.h"
 
 #include <QCoreApplication>
@@ -36,27 +38,7 @@ QString lastComponent(const QString &path)
 // The path shown for another entry in the folder of the path shown.
 QString besides(const QString &shown, const QByteArray &name)
 {
-    return shown.left(shown.lastIndexOf(QLatin1Char('/')) + 1) + QFile::decodeName(name);
-}
-
-// The folders that hold this one, up to the root of its file system tree.
-QList<Platform::FolderId> foldersAbove(int folder)
-{
-    QList<Platform::FolderId> above;
-    struct stat status;
-    if (::fstat(folder, &status) != 0)
-        return above;
-    Platform::FolderId last = Platform::idOf(status);
-    for (Platform::Handle up = Platform::openFolder(folder, "..", false);
-         up && ::fstat(up.get(), &status) == 0;
-         up = Platform::openFolder(up.get(), "..", false)) {
-        const Platform::FolderId id = Platform::idOf(status);
-        if (id == last || above.contains(id))
-            break; // "/" is its own parent
-        above << id;
-        last = id;
-    }
-    return above;
+    return shown.left(shown.lastIndexOf(QLatin1Char('/')) + 1) + Platform::shownPath(name);
 }
 
 } // namespace
@@ -71,11 +53,13 @@ FileCopyThread::~FileCopyThread()
     stopRequested = true;
     pauseMutex.release();
     wait();
+    waitForCancelling();
 }
 
 void FileCopyThread::startFor(QObject *newReceiver)
 {
     wait();
+    waitForCancelling();
     receiver = newReceiver;
     bytesTotal = data.neededSpace();
     destFolderName = QString();
@@ -98,9 +82,37 @@ void FileCopyThread::resume()
 
 void FileCopyThread::cancel()
 {
+    cancelLater();
+    waitForCancelling();
+}
+
+void FileCopyThread::cancelLater()
+{
+    if (cancelling)
+        return;
     stopRequested = true;
     pauseMutex.release();
-    wait();
+    cancelling.reset(QThread::create([this] {
+        const RunEnd::Scope ending(cancellingEnd);
+        wait();
+        removeBackupFolder();
+        emit cancelled();
+    }));
+    cancelling->setObjectName(QStringLiteral("FileCopyCancel"));
+    cancelling->start();
+}
+
+void FileCopyThread::waitForCancelling()
+{
+    if (!cancelling)
+        return;
+    cancelling->wait();
+    cancellingEnd.observe();
+    cancelling.reset();
+}
+
+void FileCopyThread::removeBackupFolder()
+{
     if (!destFolderName.isNull()) {
         removeDirectory(data.targetPath() + destFolderName);
         destFolderName = QString();
@@ -128,10 +140,9 @@ void FileCopyThread::run()
 {
     const RunEnd::Scope ending(runEnd);
     const QString target = data.targetPath();
-    const auto targetFolder = std::make_shared<const Platform::Handle>(
-        Platform::openFolder(AT_FDCWD, nativePath(target), true));
+    const Platform::Handle targetFolder = Platform::openFolder(AT_FDCWD, nativePath(target), true);
     // A mount folder whose disk went is a folder of the internal disk.
-    if (!*targetFolder || !isOnExternalDrive(target)) {
+    if (!targetFolder || !isOnExternalDrive(target)) {
         recordError(QDir::cleanPath(target), QObject::tr("Target folder is not available"));
         finishRun();
         return;
@@ -142,17 +153,16 @@ void FileCopyThread::run()
     const QString name = data.nextBackupFolderName();
     const QByteArray nativeName = nativePath(name);
     if (name.contains(QLatin1Char('/'))
-        || ::mkdirat(targetFolder->get(), nativeName.constData(), 0777) != 0) {
+        || ::mkdirat(targetFolder.get(), nativeName.constData(), 0777) != 0) {
         recordError(name, QObject::tr("Target folder creation failed"));
         finishRun();
         return;
     }
     destFolderName = name;
-    const auto backup = std::make_shared<const Platform::Handle>(
-        Platform::openFolder(targetFolder->get(), nativeName, false));
+    const Platform::Handle backup = Platform::openFolder(targetFolder.get(), nativeName, false);
     struct stat targetStatus, backupStatus;
-    if (!*backup || ::fstat(targetFolder->get(), &targetStatus) != 0
-        || ::fstat(backup->get(), &backupStatus) != 0) {
+    if (!backup || ::fstat(targetFolder.get(), &targetStatus) != 0
+        || ::fstat(backup.get(), &backupStatus) != 0) {
         recordError(name, QObject::tr("Target folder creation failed"));
         finishRun();
         return;
@@ -166,7 +176,7 @@ void FileCopyThread::run()
         runMark += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
     temporaries = 0;
 
-    flusher.start(backup->get());
+    flusher.start(backup.get());
     const QMap<QString, SourceSize> sources = data.sources();
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();
@@ -178,39 +188,43 @@ void FileCopyThread::run()
         else
             copyFile(path, backupFolder + QLatin1Char('/') + lastComponent(path));
     }
-    // Whatever was handed over is done, the backup's own entry and its
-    // top level last. After a stop the files not counted yet are removed
-    // rather than flushed, so that a stop ends the run within about one
-    // flush instead of one per file written ahead.
-    if (!stopRequested) {
-        flusher.folder(backup, backupFolder);
-        flusher.folder(targetFolder, QDir::cleanPath(target));
-    }
+    // Whatever was handed over is done. After a stop the files not counted
+    // yet are removed rather than flushed, so that a stop ends the run
+    // within about one flush instead of one per file written ahead.
     flusher.finish();
+    if (!stopRequested) {
+        if (!Platform::syncFolder(backup.get()))
+            recordError(backupFolder, writeError(errno));
+        if (!Platform::syncFolder(targetFolder.get())) {
+            const int errnum = errno;
+            recordError(QDir::cleanPath(target), writeError(errnum));
+        }
+    }
     finishRun();
 }
 
 // The walk through one source folder. Each folder is made in the backup as
-// the walk enters it and flushed once all its entries are handed over; the
-// folders of the backup the walk is in are kept open meanwhile.
+// the walk enters it, and gets its source's permission bits and times and
+// its flush once all its entries are handed over (so that a folder without
+// write permission can still be filled); the folders of the backup the walk
+// is in are kept open meanwhile.
 class FileCopyThread::SourceWalk : public FolderWalk::Visitor
 {
 public:
-    SourceWalk(FileCopyThread &copy, const Place &to) : copy(copy), first(to) {}
+    SourceWalk(FileCopyThread &copy, const SourceReach &reach, const Place &to)
+        : copy(copy), reach(reach), first(to)
+    {
+    }
 
     void walk(int folder, const QString &path) { folders.walkOpen(folder, path); }
 
 private:
-    static FolderWalk::Policy policy(const FileCopyThread &copy)
+    static FolderWalk::Policy policy(const SourceReach &reach)
     {
-        FolderWalk::Policy policy;
+        FolderWalk::Policy policy = reach.policy(true);
         // Each entry is looked at one step ahead, so that the next file can
         // be read in while this one is written.
         policy.lookAhead = true;
-        policy.guardLoops = true;
-        // The backup is never copied into itself, whatever link or nesting
-        // leads a source there.
-        policy.skipped = copy.fenced;
         return policy;
     }
 
@@ -221,7 +235,12 @@ private:
         const Place to = into.isEmpty()
             ? first
             : Place{into.last().folder->get(), source.name,
-                    into.last().path + QLatin1Char('/') + QFile::decodeName(source.name)};
+                    into.last().path + QLatin1Char('/') + Platform::shownPath(source.name)};
+        struct stat status;
+        if (::fstat(source.descriptor, &status) != 0) {
+            copy.recordError(source.path, folderReadingError(errno));
+            return false;
+        }
         if (::mkdirat(to.folder, to.name.constData(), 0777) != 0) {
             copy.recordError(source.path, folderCreationError(errno));
             return false;
@@ -231,7 +250,7 @@ private:
             copy.recordError(source.path, folderCreationError(errno));
             return false;
         }
-        into.append({std::move(dest), to.path, Platform::folderMayHoldForks(source.path)});
+        into.append({std::move(dest), to.path, Platform::folderMayHoldForks(source.path), status});
         return true;
     }
 
@@ -247,9 +266,16 @@ private:
             copy.recordError(path, readingError(entry.lookError)); // gone meanwhile, or not to be looked at
             return FolderWalk::Next::Done;
         }
-        const struct stat &status = *entry.status;
-        if (S_ISDIR(status.st_mode))
+        struct stat leads;
+        const SourceReach::Kind kind = reach.kindOf(folders, entry, &leads);
+        if (kind == SourceReach::Kind::Folder)
             return FolderWalk::Next::Enter;
+        if (kind == SourceReach::Kind::LinkedFolder)
+            return FolderWalk::Next::EnterThroughLink;
+        if (kind == SourceReach::Kind::LinkAbove) {
+            copy.recordError(path, loopError());
+            return FolderWalk::Next::Done;
+        }
         const Folder &dest = into.last();
         const QByteArray name(entry.name);
         const Place from{entry.folder, name, path};
@@ -257,27 +283,12 @@ private:
         QString toPath = dest.path;
         toPath.append(QStringView(path).mid(entry.folderPath.size()));
         const Place to{dest.folder->get(), name, toPath, dest.folder};
-        if (S_ISLNK(status.st_mode)) {
-            struct stat leads;
-            if (Platform::statAt(entry.folder, entry.name, &leads, true)) {
-                // A link to a folder is copied as that folder, except a link
-                // back up the way, which stays a link.
-                if (S_ISDIR(leads.st_mode) && !folders.isOnTheWay(Platform::idOf(leads))) {
-                    // A folder above the source would hold the source again.
-                    if (!copy.enclosing.contains(Platform::idOf(leads)))
-                        return FolderWalk::Next::EnterThroughLink;
-                    copy.recordError(path, loopError());
-                    return FolderWalk::Next::Done;
-                }
-                if (S_ISREG(leads.st_mode) && isAliasFile(path)) {
-                    copy.copyFileAt(from, leads, true, to, dest.forks);
-                    return FolderWalk::Next::Done;
-                }
-            }
+        if (kind == SourceReach::Kind::LinkedAlias)
+            copy.copyFileAt(from, leads, true, to, dest.forks);
+        else if (kind == SourceReach::Kind::Link)
             copy.copyLink(from, to);
-            return FolderWalk::Next::Done;
-        }
-        copy.copyFileAt(from, status, false, to, dest.forks);
+        else
+            copy.copyFileAt(from, *entry.status, false, to, dest.forks);
         return FolderWalk::Next::Done;
     }
 
@@ -287,7 +298,7 @@ private:
         // Once, after the last entry: names of files counted as copied
         // survive a power cut on every file system.
         if (listed && !copy.stopRequested)
-            copy.flusher.folder(dest.folder, source.path);
+            copy.flusher.folder(dest.folder, source.path, dest.source);
     }
 
     void refused(const FolderWalk::Folder &source, FolderWalk::Refusal why, int errnum) override
@@ -314,12 +325,14 @@ private:
         std::shared_ptr<const Platform::Handle> folder;
         QString path;
         bool forks; // whether the files of its source folder may have forks
+        struct stat source; // its source folder's status as the walk entered it
     };
 
     FileCopyThread &copy;
+    const SourceReach &reach;
     const Place first;
     QList<Folder> into;
-    FolderWalk folders{policy(copy), *this};
+    FolderWalk folders{policy(reach), *this};
 };
 
 void FileCopyThread::copyDirectory(QDir source, QDir parent)
@@ -338,8 +351,8 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
         return;
     }
     const QString name = source.dirName();
-    enclosing = foldersAbove(folder.get());
-    SourceWalk(*this, {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name})
+    const SourceReach reach(folder.get(), fenced);
+    SourceWalk(*this, reach, {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name})
         .walk(folder.get(), sourcePath);
 }
 
@@ -425,8 +438,8 @@ Platform::Handle FileCopyThread::createTemporary(int folder, const QByteArray &n
     return {};
 }
 
-// A copy that is not kept. One that cannot be removed (a disk turned
-// read-only) is named in the table under its path in the backup.
+// A hidden name that is not to stay. One that cannot be removed (a disk
+// turned read-only) is named in the table under its path in the backup.
 void FileCopyThread::removeLeftover(int folder, const QByteArray &temporary, const QString &shown)
 {
     if (::unlinkat(folder, temporary.constData(), 0) == 0 || errno == ENOENT)
@@ -528,10 +541,13 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     }
     output.reset();
     // Named before its fork is written: the fork lives at the final name.
-    if (!Platform::renameNew(to.folder, temporary, to.name)) {
+    bool temporaryStays;
+    if (!Platform::renameNew(to.folder, temporary, to.name, &temporaryStays)) {
         discard(writingError(errno));
         return;
     }
+    if (temporaryStays)
+        removeLeftover(to.folder, temporary, to.path);
     flusher.counted(quint64(opened.st_size));
 
     const quint64 fork = Platform::resourceForkSize(from.path);

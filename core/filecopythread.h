@@ -36,11 +36,19 @@ public:
 
     // Stops the run, waits for its end and removes the backup folder it made.
     void cancel();
+    // The same, but returns at once: waiting for the run's end (a flush in
+    // progress ends first) and removing the folder, which may take long,
+    // happen on a thread of their own. cancelled() follows once the folder
+    // is gone.
+    void cancelLater();
 
     // Copies source into a new folder of the same name inside parent.
     void copyDirectory(QDir source, QDir parent);
     // Copies one file's data, then its resource fork and catalog information.
     void copyFile(const QString &from, const QString &to);
+
+signals:
+    void cancelled();
 
 protected:
     void run() override;
@@ -66,6 +74,8 @@ private:
     Platform::Handle createTemporary(int folder, const QByteArray &name, QByteArray *temporary);
     void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) override;
 
+    void removeBackupFolder();
+    void waitForCancelling();
     void finishRun();
     void postStart(const QString &from);
     void postProgress(quint64 done, const QString &fileName) override;
@@ -80,7 +90,8 @@ private:
     QMutex errorLock; // the walk and the flusher both add to the copy-error table
     CopyFlusher flusher; // flushes the copies and posts the events, in walk order
     QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
-    QList<Platform::FolderId> enclosing; // the folders that hold the source being copied
     QByteArray runMark; // in every temporary name of this run
     quint64 temporaries = 0;
+    std::unique_ptr<QThread> cancelling; // the wait and the removal of cancelLater()
+    RunEnd cancellingEnd;
 };

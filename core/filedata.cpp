@@ -1,8 +1,7 @@
 #include "filedata.h"
 
 #include "platform/handles.h"
-
-#include <QFile>
+#include "platform/shownpath.h"
 
 #include <cerrno>
 
@@ -143,7 +142,7 @@ void keepModeAndTimes(int descriptor, const struct stat &source)
 
 void keepModeAndTimes(const QString &to, const struct stat &source)
 {
-    const QByteArray path = QFile::encodeName(to);
+    const QByteArray path = Platform::nativePath(to);
     ::chmod(path.constData(), source.st_mode & 07777);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     ::utimensat(AT_FDCWD, path.constData(), times, 0);

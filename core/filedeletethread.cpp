@@ -148,15 +148,22 @@ void FileDeleteThread::deleteDirectory(const QString &path)
 // following a link: a folder swapped for a link meanwhile is not entered.
 // A folder found in its parent's listing that cannot be looked at goes as
 // any entry that cannot: tried once, and named when it stays. The walk keeps
-// to the mount of the folder it was given, as "rm --one-file-system" does: a
-// folder mounted inside, even one bind-mounted from the same file system, is
-// named and not entered.
+// to the mount of the folder that holds the tree, as "rm --one-file-system"
+// does: a folder mounted there, even one bind-mounted from the same file
+// system, is named and not entered, the tree itself included.
 class FileDeleteThread::TreeDeletion : public FolderWalk::Visitor
 {
 public:
     explicit TreeDeletion(FileDeleteThread &deletion) : deletion(deletion) {}
 
     bool stopped() const override { return deletion.stopRequested; }
+
+    bool enter(const FolderWalk::Folder &folder) override
+    {
+        // A backup keeps its sources' folder modes, 0555 among them.
+        Platform::allowRemovalInside(folder.descriptor);
+        return true;
+    }
 
     FolderWalk::Next visit(const FolderWalk::Entry &entry) override
     {
@@ -214,8 +221,14 @@ void FileDeleteThread::deleteTree(int parent, const QByteArray &name, const QStr
         removeEntry(parent, name.constData(), path); // a link given as a folder goes as a link
         return;
     }
+    Platform::MountId holderMount;
+    if (!Platform::mountOf(parent, &holderMount)) {
+        data.deleteErrors().append(path);
+        return;
+    }
     FolderWalk::Policy policy;
     policy.keepToMount = true;
+    policy.mountToKeep = holderMount;
     TreeDeletion deletion(*this);
     FolderWalk(policy, deletion).walk(parent, name, path, false);
 }

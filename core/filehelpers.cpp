@@ -41,29 +41,47 @@ QString formatSize(quint64 bytes)
 
 namespace {
 
-// What deleting the tree frees: every entry by its own size, links as links.
-// The order does not change a sum: the listing stays as the file system
-// gives it, and a folder that says it is one is entered without a look.
-// What is mounted inside the tree is not the tree's to measure: a folder
-// bind-mounted into an old backup does not count.
-class TreeSize : public FolderWalk::Visitor
+// The folder that holds the tree at path, and the tree's name in it. A walk
+// of the tree keeps to that folder's mount: a tree that is itself a mount
+// point holds nothing of that disk, even one bind-mounted from it.
+struct TreeTop
 {
-public:
-    explicit TreeSize(const QString &path)
+    explicit TreeTop(const QString &path)
+        : holder(Platform::openHolder(QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath())), &name))
     {
-        walk.walk(AT_FDCWD, QFile::encodeName(path), path, true);
+        opened = holder && Platform::mountOf(holder.get(), &mount);
     }
 
-    quint64 sum = 0;
-
-private:
-    static FolderWalk::Policy policy()
+    // Where the order does not matter the listing stays as the file system
+    // gives it: sorting made the walk about twice as long.
+    FolderWalk::Policy policy() const
     {
         FolderWalk::Policy policy;
         policy.sorted = false;
         policy.keepToMount = true;
+        policy.mountToKeep = mount;
         return policy;
     }
+
+    QByteArray name;
+    Platform::Handle holder;
+    Platform::MountId mount;
+    bool opened = false;
+};
+
+// What deleting the tree frees: every entry by its own size, links as links.
+// A folder that says it is one is entered without a look. What is mounted
+// inside the tree is not the tree's to measure: a folder bind-mounted into
+// an old backup does not count.
+class TreeSize : public FolderWalk::Visitor
+{
+public:
+    TreeSize(const Platform::MountId &mount, const std::atomic<bool> *stop) : mount(mount), stop(stop) {}
+
+    quint64 sum = 0;
+
+private:
+    bool stopped() const override { return stop && *stop; }
 
     bool enter(const FolderWalk::Folder &folder) override
     {
@@ -76,12 +94,12 @@ private:
         if (entry.type == DT_DIR)
             return FolderWalk::Next::Enter;
         struct stat status;
-        Platform::MountId mount;
-        if (!Platform::statAt(entry.folder, entry.name, &status, &mount))
+        Platform::MountId entryMount;
+        if (!Platform::statAt(entry.folder, entry.name, &status, &entryMount))
             return FolderWalk::Next::Done;
         if (S_ISDIR(status.st_mode))
             return FolderWalk::Next::Enter; // never through a link: the look did not follow one
-        if (mount != walk.mount())
+        if (entryMount != mount)
             return FolderWalk::Next::Done; // a file mounted over one of the tree's
         sum += quint64(status.st_size);
         if (forks.last() && S_ISREG(status.st_mode))
@@ -91,8 +109,9 @@ private:
 
     void leave(const FolderWalk::Folder &, bool) override { forks.removeLast(); }
 
+    const Platform::MountId mount;
+    const std::atomic<bool> *const stop;
     QList<bool> forks; // per folder the walk is in: whether its files may have forks
-    FolderWalk walk{policy(), *this};
 };
 
 // Empties and removes a tree; a folder that cannot be listed stays whole,
@@ -100,6 +119,13 @@ private:
 class TreeRemoval : public FolderWalk::Visitor
 {
 public:
+    bool enter(const FolderWalk::Folder &folder) override
+    {
+        // A backup keeps its sources' folder modes, 0555 among them.
+        Platform::allowRemovalInside(folder.descriptor);
+        return true;
+    }
+
     FolderWalk::Next visit(const FolderWalk::Entry &entry) override
     {
         if (entry.status && S_ISDIR(entry.status->st_mode))
@@ -117,23 +143,34 @@ public:
 
 } // namespace
 
-quint64 directorySize(const QString &path)
+quint64 directorySize(const QString &path, const std::atomic<bool> *stop)
 {
-    return TreeSize(path).sum;
+    const TreeTop top(path);
+    if (!top.opened)
+        return 0;
+    TreeSize size(top.mount, stop);
+    FolderWalk(top.policy(), size).walk(top.holder.get(), top.name, path, false);
+    return size.sum;
+}
+
+bool isFolderOnHoldersMount(const QString &path)
+{
+    const TreeTop top(path);
+    struct stat status;
+    Platform::MountId mount;
+    return top.opened && Platform::statAt(top.holder.get(), top.name.constData(), &status, &mount)
+        && S_ISDIR(status.st_mode) && mount == top.mount;
 }
 
 void removeDirectory(const QString &path)
 {
-    QByteArray name;
-    const Platform::Handle parent =
-        Platform::openHolder(QFile::encodeName(QDir::cleanPath(QDir(path).absolutePath())), &name);
-    if (!parent)
+    const TreeTop top(path);
+    if (!top.opened)
         return;
-    FolderWalk::Policy policy;
+    FolderWalk::Policy policy = top.policy();
     policy.lookAtEntries = true;
-    policy.keepToMount = true;
     TreeRemoval removal;
-    FolderWalk(policy, removal).walk(parent.get(), name, path, false);
+    FolderWalk(policy, removal).walk(top.holder.get(), top.name, path, false);
 }
 
 bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free)

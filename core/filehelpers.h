@@ -3,20 +3,29 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // Text for a byte count: one decimal, a blank and a unit; "..." when the
 // count has its top bit set (not computed yet).
 QString formatSize(quint64 bytes);
 
-// Bytes that removing the tree at path frees: every entry by its own size
-// (with its resource fork), links as links, never followed; what another
-// file system or a bind mount holds inside the tree is not counted. 0 when
-// the folder cannot be listed.
-quint64 directorySize(const QString &path);
+// Bytes that removing the tree at path frees on the disk of the folder that
+// holds it: every entry by its own size (with its resource fork), links as
+// links, never followed; what another file system or a bind mount holds is
+// not counted, so a path that is itself a link or a mount point counts 0, as
+// does a folder that cannot be listed. Once *stop is set the walk goes back
+// up without another entry, and the sum is only part of the tree's.
+quint64 directorySize(const QString &path, const std::atomic<bool> *stop = nullptr);
+
+// True when path is a folder (not a link to one) on the mount of the folder
+// that holds it: one whose removal frees room on that disk.
+bool isFolderOnHoldersMount(const QString &path);
 
 // Empties and removes the folder at path; links are removed, never followed,
-// and a mount inside the tree is not entered. Failures are ignored: whatever
-// could not go stays, and so does a folder that cannot be listed, with all
-// it holds.
+// and neither a path that is a mount point nor a mount inside the tree is
+// entered. The user's own folders in the tree get the owner's write and
+// search bits first. Failures are ignored: whatever could not go stays, and
+// so does a folder that cannot be listed, with all it holds.
 void removeDirectory(const QString &path);
 
 // Free (available to the user) and total bytes of the volume holding path.

@@ -1,6 +1,6 @@
 #include "folderwalk.h"
 
-#include <QFile>
+#include "platform/shownpath.h"
 
 #include <cerrno>
 #include <optional>
@@ -8,7 +8,7 @@
 const QString &FolderWalk::Entry::path() const
 {
     if (shown.isNull())
-        shown = folderPath + QLatin1Char('/') + QFile::decodeName(name);
+        shown = folderPath + QLatin1Char('/') + Platform::shownPath(name);
     return shown;
 }
 
@@ -65,9 +65,9 @@ void FolderWalk::walkFolder(const Folder &folder)
             visitor.refused(folder, Refusal::NotOpened, errnum);
             return;
         }
-        if (depth == 0) {
-            firstMount = own;
-        } else if (own != firstMount) {
+        if (depth == 0)
+            firstMount = policy.mountToKeep.value_or(own);
+        if (own != firstMount) {
             visitor.refused(folder, Refusal::OtherMount, 0);
             return;
         }

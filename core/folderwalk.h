@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 // A walk down a folder tree. Every folder is reached through the descriptor
@@ -35,6 +37,9 @@ public:
         // A folder on another mount than the first folder's is not entered,
         // as with "rm --one-file-system".
         bool keepToMount = false;
+        // With keepToMount, the mount to keep to in place of the first
+        // folder's own: a first folder that is a mount point is not entered.
+        std::optional<Platform::MountId> mountToKeep;
         // Folders never entered, the first one included.
         QList<Platform::FolderId> skipped;
     };
@@ -76,7 +81,8 @@ public:
         int lookError; // errno of a failed look
         const QString &folderPath;
 
-        // The entry's path as shown, made when first asked for.
+        // The entry's path as shown (Platform::shownPath), made when first
+        // asked for.
         const QString &path() const;
 
     private:
@@ -118,7 +124,7 @@ public:
 
     // True when the walk is inside folder (guardLoops only).
     bool isOnTheWay(const Platform::FolderId &folder) const { return way.contains(folder); }
-    // The mount of the first folder (keepToMount only).
+    // The mount the walk keeps to (keepToMount only).
     const Platform::MountId &mount() const { return firstMount; }
 
 private:

@@ -53,7 +53,14 @@ void PrepareDeleteThread::run()
             return;
         if (!pattern.match(name).hasMatch())
             continue;
-        const quint64 size = directorySize(target + QLatin1Char('/') + name);
+        // Only a folder of the target's own disk gives room there when it
+        // goes: a mount point or a link named like a backup is none.
+        const QString path = target + QLatin1Char('/') + name;
+        if (!isFolderOnHoldersMount(path))
+            continue;
+        const quint64 size = directorySize(path, &stopRequested);
+        if (stopRequested)
+            return; // a size cut short is none
         DeleteCandidate &candidate = candidates[name];
         candidate.proposed = candidate.selected = qint64(missing) > qint64(sum);
         candidate.size = size;

@@ -2,30 +2,26 @@
 
 #include "filedata.h"
 #include "platform/finderinfo.h"
+#include "platform/handles.h"
+#include "platform/shownpath.h"
 
 #include <QFile>
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
-QByteArray nativePath(const QString &path)
+// By the bytes of the path shown: QFile would open the text as it is.
+Platform::Handle openPath(const QString &path, int flags)
 {
-    return QFile::encodeName(path);
-}
-
-// Opens file unbuffered (the copy reads and writes its descriptor itself);
-// false with errno telling why.
-bool openOn(QFile &file, QIODevice::OpenMode mode)
-{
-    errno = 0;
-    if (file.open(mode | QIODevice::Unbuffered))
-        return true;
-    if (errno == 0)
-        errno = EIO;
-    return false;
+    int descriptor;
+    do
+        descriptor = ::open(Platform::nativePath(path).constData(), flags | O_CLOEXEC, 0666);
+    while (descriptor < 0 && errno == EINTR);
+    return Platform::Handle(descriptor);
 }
 
 } // namespace
@@ -33,7 +29,7 @@ bool openOn(QFile &file, QIODevice::OpenMode mode)
 bool hasResourceFork(const QString &path)
 {
     struct stat status;
-    if (::stat(nativePath(path).constData(), &status) != 0 || S_ISDIR(status.st_mode))
+    if (::stat(Platform::nativePath(path).constData(), &status) != 0 || S_ISDIR(status.st_mode))
         return false;
     return Platform::resourceForkSize(path) != 0;
 }
@@ -47,13 +43,13 @@ bool copyResourceFork(QFile *source, QFile *dest)
     source->setFileName(Platform::resourceForkPath(sourcePath));
     dest->setFileName(Platform::resourceForkPath(destPath));
 
-    if (!openOn(*source, QIODevice::ReadOnly)
-        || !openOn(*dest, QIODevice::WriteOnly | QIODevice::Truncate))
-        return false; // copyFile closes whatever is open
-    if (!copyStream(source->handle(), dest->handle()) || !syncFile(dest->handle()))
-        return false;
-    source->close();
-    dest->close();
+    {
+        const Platform::Handle from = openPath(source->fileName(), O_RDONLY);
+        const Platform::Handle to = from ? openPath(dest->fileName(), O_WRONLY | O_CREAT | O_TRUNC)
+                                         : Platform::Handle();
+        if (!to || !copyStream(from.get(), to.get()) || !syncFile(to.get()))
+            return false;
+    }
 
     // The catalog information: Finder information and permission bits.
     QByteArray finderInfo;
@@ -61,7 +57,7 @@ bool copyResourceFork(QFile *source, QFile *dest)
         && !Platform::writeFinderInfo(destPath, finderInfo))
         return false;
     struct stat status;
-    if (::stat(nativePath(sourcePath).constData(), &status) != 0)
+    if (::stat(Platform::nativePath(sourcePath).constData(), &status) != 0)
         return false;
-    return ::chmod(nativePath(destPath).constData(), status.st_mode & 07777) == 0;
+    return ::chmod(Platform::nativePath(destPath).constData(), status.st_mode & 07777) == 0;
 }

@@ -11,11 +11,15 @@ const char *const fileManagerClasses[] = {
     "org.gnome.Nautilus", "Nautilus", "Nemo", "Caja", "Thunar", "dolphin", "Pcmanfm", "pcmanfm-qt",
 };
 
+// windowGone, when given, is set once the window asked about does not exist.
 XcbReply<xcb_get_property_reply_t> property(xcb_connection_t *connection,
-                                            xcb_get_property_cookie_t cookie)
+                                            xcb_get_property_cookie_t cookie,
+                                            bool *windowGone = nullptr)
 {
     xcb_generic_error_t *error = nullptr;
     auto reply = owned(xcb_get_property_reply(connection, cookie, &error));
+    if (error && error->error_code == XCB_WINDOW && windowGone)
+        *windowGone = true;
     std::free(error);
     return reply;
 }
@@ -86,8 +90,11 @@ FrontWindow kindOfWindow(xcb_connection_t *connection, xcb_window_t window, cons
         xcb_get_property(connection, 0, window, atoms.windowType, XCB_ATOM_ATOM, 0, 32);
     const xcb_get_property_cookie_t classCookie =
         xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
-    const auto types = property(connection, typeCookie);
-    const auto wmClass = property(connection, classCookie);
+    bool gone = false;
+    const auto types = property(connection, typeCookie, &gone);
+    const auto wmClass = property(connection, classCookie, &gone);
+    if (gone)
+        return FrontWindow::Gone;
     if (!types || !wmClass)
         return FrontWindow::Unknown;
     if (hasType(types.get(), atoms.windowTypeDesktop))

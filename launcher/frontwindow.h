@@ -4,9 +4,10 @@
 
 // What the active window is, for the rule "the hot key only while the file
 // manager is in front". The desktop, and no active window at all, count as
-// the file manager; Unknown is a window whose class cannot be had (it may
-// have gone meanwhile).
-enum class FrontWindow { FileManager, Other, Unknown };
+// the file manager. Gone is a window that no longer exists, which window
+// managers may go on naming: it counts as no window. Unknown is a window
+// whose class cannot be had.
+enum class FrontWindow { FileManager, Other, Gone, Unknown };
 
 FrontWindow frontWindowKind(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms);
 

@@ -3,10 +3,18 @@
 #include "xreply.h"
 
 #include <X11/keysym.h>
-// The keyboard extension's header names a field "explicit".
+// The keyboard extension's header names a field "explicit", which C++ reads
+// as the keyword; a macro renames it for this one include.
+#ifdef __clang__
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "launcher.h"
 
+#include "destroywatch.h"
 #include "frontwindow.h"
 #include "hotkey.h"
 #include "keymap.h"
@@ -104,7 +105,11 @@ bool Launcher::installAppSwitchHandler()
                               status);
         return false;
     }
-    readActiveWindow(connection, root, atoms, &lastActive);
+    activeWatch = std::make_unique<DestroyWatch>(connection, root);
+    xcb_window_t active;
+    if (readAndFollowActiveWindow(&active)
+        && kindOfWindow(connection, active, atoms) != FrontWindow::Gone)
+        lastActive = active;
     return true;
 }
 
@@ -118,13 +123,41 @@ void Launcher::AppSwitchHandler()
 {
     // The same window announced again is no switch.
     xcb_window_t active;
-    if (!readActiveWindow(connection, root, atoms, &active) || active == lastActive)
-        return;
+    if (readAndFollowActiveWindow(&active) && active != lastActive)
+        switchTo(active);
+}
+
+// The window manager may leave a destroyed window named as the active one
+// without a word, so its destruction is looked at as a switch of its own.
+void Launcher::activeWindowDestroyed()
+{
+    xcb_window_t active;
+    if (readAndFollowActiveWindow(&active))
+        switchTo(active);
+}
+
+// Followed before its kind is asked for: a window that exists then reports
+// its destruction from that moment on, and one gone already fails those
+// questions, which counts as no window.
+bool Launcher::readAndFollowActiveWindow(xcb_window_t *active)
+{
+    if (!readActiveWindow(connection, root, atoms, active))
+        return false;
+    activeWatch->follow(*active);
+    return true;
+}
+
+void Launcher::switchTo(xcb_window_t active)
+{
     const FrontWindow kind = kindOfWindow(connection, active, atoms);
-    if (kind != FrontWindow::Unknown)
+    // A gone window's id may come back on a new window, which is a switch.
+    if (kind == FrontWindow::Gone)
+        lastActive = XCB_WINDOW_NONE;
+    else if (kind != FrontWindow::Unknown)
         lastActive = active;
     switch (kind) {
     case FrontWindow::FileManager:
+    case FrontWindow::Gone:
         if (!hotKey->held()) {
             const int status = registerHotKeyHandler();
             if (status != 0)
@@ -155,6 +188,12 @@ void Launcher::handleEvent(xcb_generic_event_t *event)
         const auto *change = reinterpret_cast<xcb_property_notify_event_t *>(event);
         if (change->window == root && change->atom == atoms.activeWindow)
             AppSwitchHandler();
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto *destroyed = reinterpret_cast<xcb_destroy_notify_event_t *>(event);
+        if (activeWatch->follows(destroyed->window))
+            activeWindowDestroyed();
         break;
     }
     case XCB_KEY_PRESS: {

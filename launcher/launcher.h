@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+class DestroyWatch;
 class HotKeyGrab;
 
 // The hot-key launcher: the hot key is held from the start, then only while
@@ -45,6 +46,9 @@ public:
 
 private:
     bool installAppSwitchHandler();
+    bool readAndFollowActiveWindow(xcb_window_t *active);
+    void switchTo(xcb_window_t active);
+    void activeWindowDestroyed();
     void handleEvent(xcb_generic_event_t *event);
 
     HotKeySetting setting;
@@ -53,6 +57,7 @@ private:
     XAtoms atoms;
     xcb_key_symbols_t *keySymbols = nullptr;
     std::unique_ptr<HotKeyGrab> hotKey;
+    std::unique_ptr<DestroyWatch> activeWatch; // follows the active window
     xcb_window_t lastActive = XCB_WINDOW_NONE; // the active window last seen
     bool hotKeyDown = false; // pressed and not yet really released
     pid_t lastStarted = 0;   // the application process started last

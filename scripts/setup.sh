@@ -5,14 +5,14 @@
 # configures and builds, then
 #   run       starts the application from the bundle in the build tree,
 #   test      runs the whole test suite with ctest,
-#   sanitize  builds into build-asan with AddressSanitizer and
+#   sanitize  builds into build-asan with clang, AddressSanitizer and
 #             UndefinedBehaviorSanitizer and runs the suite there,
 #   tsan      builds into build-tsan with ThreadSanitizer and runs the
 #             worker tests there.
 set -eu
 cd "$(dirname "$0")/.."
 
-PACKAGES="build-essential cmake pkg-config
+PACKAGES="build-essential cmake pkg-config clang libclang-rt-14-dev
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools qt6-translations-l10n libgl-dev
     libudev-dev umockdev libumockdev-dev
     libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev x11proto-dev
@@ -58,7 +58,14 @@ test)
     ;;
 sanitize)
     install_packages
-    build build-asan -DTOLVA_SANITIZE=ON
+    # clang here and GCC in build/: CI builds with both compilers. CMake
+    # keeps the compiler of an existing build tree, so one made with another
+    # compiler goes first.
+    if [ -e build-asan ] \
+        && ! grep -qs '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++$' build-asan/CMakeCache.txt; then
+        rm -rf build-asan
+    fi
+    CC=clang CXX=clang++ build build-asan -DTOLVA_SANITIZE=ON
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
     ;;
 tsan)

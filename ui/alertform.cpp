@@ -24,23 +24,23 @@ void alertForm::languageChange()
     retranslateUi(this);
 }
 
-void alertForm::setAlert(const QString alert, int mode)
+void alertForm::setAlert(const QString alert, AlertMode mode)
 {
     alertTextLabel->setText(alert);
     switch (mode) {
-    case 0:
+    case AlertMode::OkOnly:
         okPushButton->show();
         noPushButton->hide();
         yesPushButton->hide();
         okPushButton->setDefault(true);
         break;
-    case 1:
-    case 2:
+    case AlertMode::YesNo:
+    case AlertMode::RetryCancel:
         okPushButton->hide();
         noPushButton->show();
         yesPushButton->show();
         noPushButton->setDefault(true);
-        if (mode == 2) {
+        if (mode == AlertMode::RetryCancel) {
             noPushButton->setText(tr("Cancel"));
             yesPushButton->setText(tr("Retry"));
         }
@@ -56,7 +56,7 @@ void alertForm::setAlert(const QString alert, int mode)
 
 void installAlertFormMessages(ApplicationInterface &application)
 {
-    application.setMessagePresenter([](const QString &text, int mode) {
+    application.setMessagePresenter([](const QString &text, AlertMode mode) {
         alertForm box;
         box.setAlert(text, mode);
         return box.exec();

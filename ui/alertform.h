@@ -1,10 +1,11 @@
 #pragma once
 
+#include "alertmode.h"
 #include "tolvadialog.h"
 #include "ui_alertform.h"
 
 // The program's message box: a warning sign over a centred message, with
-// OK (mode 0), Yes and No (mode 1) or Retry and Cancel (mode 2).
+// OK, Yes and No, or Retry and Cancel, as its mode says.
 class alertForm : public tolvadialog, public Ui::alertForm
 {
     Q_OBJECT
@@ -13,7 +14,7 @@ public:
     explicit alertForm(QWidget *parent = nullptr, const char *name = nullptr);
 
 public slots:
-    virtual void setAlert(const QString alert, int mode);
+    virtual void setAlert(const QString alert, AlertMode mode);
 
 protected slots:
     virtual void languageChange();

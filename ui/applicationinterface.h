@@ -1,5 +1,7 @@
 #pragma once
 
+#include "alertmode.h"
+
 #include <QAbstractButton>
 #include <QString>
 #include <QStringList>
@@ -22,15 +24,17 @@ public:
     virtual const BackupData &data() const = 0;
     virtual QWidget *currentPage() const = 0;
 
-    // The sizing restarts after each change of the source list.
+    // The sizing restarts after each change of the source list, and after
+    // a change of the target, which the sizing never counts.
     virtual void addSources(const QStringList &paths) = 0;
     virtual void removeSource(const QString &path) = 0;
+    virtual void setTargetPath(const QString &path) = 0;
 
-    // The core's messages to the user go through here; mode 0 is OK only,
-    // 1 Yes/No, 2 Retry/Cancel. Returns 1 for accept, 0 for reject.
-    using MessagePresenter = std::function<int(const QString &text, int mode)>;
+    // The core's messages to the user go through here, in a box with the
+    // buttons of mode. Returns 1 for accept, 0 for reject.
+    using MessagePresenter = std::function<int(const QString &text, AlertMode mode)>;
     virtual void setMessagePresenter(MessagePresenter presenter) = 0;
-    virtual int showMessage(const QString &text, int mode) = 0;
+    virtual int showMessage(const QString &text, AlertMode mode) = 0;
 
     virtual void showNormalMode() = 0;
     virtual void showCustomizeMode() = 0;

@@ -7,8 +7,11 @@
 backupInProgressForm::backupInProgressForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name),
       copyThread(ApplicationInterface::instance()->data()),
+      // The stop waits for the flush in progress and removes the backup
+      // folder, which may take seconds: the worker does both, and the main
+      // page comes once they are done.
       run({[this] { copyThread.pause(); }, [this] { copyThread.resume(); },
-           [this] { copyThread.cancel(); }},
+           [this] { copyThread.cancelLater(); }},
           {[] { ApplicationInterface::instance()->backupComplete(); },
            [] { ApplicationInterface::instance()->showNormalMode(); }})
 {
@@ -17,13 +20,15 @@ backupInProgressForm::backupInProgressForm(QWidget *parent, const char *name)
     setScreenFont();
     setupUi(this);
     finishScreen(QSize(490, 400));
+    connect(&copyThread, &FileCopyThread::cancelled, this, [this] { run.stopped(); });
     init();
 }
 
 backupInProgressForm::~backupInProgressForm()
 {
     // Destroyed while the copy still runs (the program ends): a half-made
-    // backup must not look like a backup, so it goes as after a cancel.
+    // backup must not look like a backup, so it goes as after a cancel. A
+    // cancel under way is waited for, here or by the worker's destructor.
     if (!run.handedOver() && copyThread.isRunning())
         copyThread.cancel();
 }

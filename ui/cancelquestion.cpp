@@ -23,7 +23,7 @@ CancelQuestion::Answer CancelQuestion::ask(const QString &question)
     int result;
     {
         alertForm box;
-        box.setAlert(question, 1);
+        box.setAlert(question, AlertMode::YesNo);
         result = box.exec();
     }
     open = false;

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
@@ -15,6 +16,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTreeView>
 #include <QUrl>
 #include <QVariant>
@@ -155,6 +157,31 @@ private:
     QStringList chosen;
 };
 
+// Disk names shown whole up to this length; a longer one keeps its start.
+constexpr int wholeNameLength = 32;
+
+// Qt's dialog sizes its sidebar for its own default places, or as wide as
+// any Qt program's dialog last left it, which cuts a disk's name. The width
+// that shows every name whole, with room for a vertical scroll bar, becomes
+// the sidebar's least width, which the dialog's splitter keeps.
+void fitSidebarToNames(QFileDialog *dialog)
+{
+    auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    if (!sidebar || !sidebar->model())
+        return;
+    const QFontMetrics metrics = sidebar->fontMetrics();
+    int widest = 0;
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+        const QModelIndex item = sidebar->model()->index(row, 0);
+        const QString name = item.data().toString();
+        const int beyondWhole = metrics.horizontalAdvance(name)
+            - metrics.horizontalAdvance(name.left(wholeNameLength));
+        widest = qMax(widest, sidebar->sizeHintForIndex(item).width() - beyondWhole);
+    }
+    const int scrollBar = sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar);
+    sidebar->setMinimumWidth(widest + 2 * sidebar->frameWidth() + scrollBar);
+}
+
 // Decides each row by its device id against the external volumes read once
 // when the dialog opens: reading the mount table and udev for every row held
 // a large folder for many seconds. A mount or unmount while the dialog is
@@ -208,6 +235,7 @@ private:
             sidebar << QUrl::fromLocalFile(volume.mountPoint);
         }
         dialog->setSidebarUrls(sidebar);
+        fitSidebarToNames(dialog);
     }
 
     void volumesChanged()

@@ -82,8 +82,11 @@ void customizeForm::changeTargetFolder()
 {
     const QString folder = chooseTargetFolder(tr("Choose a target folder."),
                                               ApplicationInterface::instance()->data().targetPath());
-    if (!folder.isNull())
-        ApplicationInterface::instance()->data().setTargetPath(folder);
+    if (!folder.isNull()) {
+        ApplicationInterface::instance()->setTargetPath(folder);
+        // The sizes the new target changed read "..." until sized again.
+        updateSourceFoldersListView();
+    }
     showTargetPath();
 }
 

@@ -12,7 +12,7 @@ ProgressRun::ProgressRun(Worker worker, HandOver handOver)
 void ProgressRun::showProgress(int percent, const QString &fileName, QLabel *fileLabel,
                                QProgressBar *bar)
 {
-    if (over)
+    if (state != State::Running)
         return;
     fileLabel->setText(fileName);
     // A total measured before the run may be out of date; the bar keeps its
@@ -22,25 +22,33 @@ void ProgressRun::showProgress(int percent, const QString &fileName, QLabel *fil
 
 void ProgressRun::runDone()
 {
-    if (!over && !question.holdDone())
+    if (state == State::Running && !question.holdDone())
         handOver(exits.runDone);
 }
 
 void ProgressRun::askForCancel(const QString &text)
 {
+    if (state != State::Running)
+        return;
     const CancelQuestion::Answer answer = question.ask(text);
     if (answer.cancel) {
         // A done event held back meanwhile is dropped.
+        state = State::Stopping;
         worker.stop();
-        handOver(exits.cancelled);
     } else if (answer.doneHeld) {
         handOver(exits.runDone);
     }
 }
 
+void ProgressRun::stopped()
+{
+    if (state == State::Stopping)
+        handOver(exits.cancelled);
+}
+
 void ProgressRun::handOver(const std::function<void()> &call)
 {
-    over = true;
+    state = State::HandedOver;
     // The call replaces the page, which is deleted later with this object;
     // the copy keeps the closure alive whatever the call does meanwhile.
     const std::function<void()> go = call;

@@ -21,7 +21,9 @@ public:
         std::function<void()> pause;
         std::function<void()> resume;
         // After Yes; also when the run had already ended, so that the gate
-        // the question locked is opened again.
+        // the question locked is opened again. It returns without waiting
+        // for what may take long; the page calls stopped() once the run has
+        // ended and what it leaves behind is dealt with.
         std::function<void()> stop;
     };
 
@@ -40,12 +42,20 @@ public:
     template <class AdvanceEvent, class DoneEvent>
     bool handle(QEvent *e, QLabel *fileLabel, QProgressBar *bar);
 
-    // text comes translated in the page's context.
+    // text comes translated in the page's context. Does nothing once Yes
+    // was answered.
     void askForCancel(const QString &text);
 
-    bool handedOver() const { return over; }
+    // The worker's stop after Yes is over: the page hands over.
+    void stopped();
+
+    bool handedOver() const { return state == State::HandedOver; }
 
 private:
+    // Stopping: from Yes until stopped(). The page stays, painted, and its
+    // worker's events and Cancel button change nothing.
+    enum class State { Running, Stopping, HandedOver };
+
     void showProgress(int percent, const QString &fileName, QLabel *fileLabel,
                       QProgressBar *bar);
     void runDone();
@@ -54,7 +64,7 @@ private:
     Worker worker;
     HandOver exits;
     CancelQuestion question;
-    bool over = false;
+    State state = State::Running;
 };
 
 template <class AdvanceEvent, class DoneEvent>

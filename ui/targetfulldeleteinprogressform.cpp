@@ -7,8 +7,13 @@
 targetFullDeleteInProgressForm::targetFullDeleteInProgressForm(QWidget *parent, const char *name)
     : tolvadialog(parent, name),
       deleteThread(ApplicationInterface::instance()->data()),
+      // While the question is open the deletion goes on to the gate before
+      // its next file and waits there: after Yes it ends at once.
       run({[this] { deleteThread.pause(); }, [this] { deleteThread.resume(); },
-           [this] { deleteThread.stop(); }},
+           [this] {
+               deleteThread.stop();
+               run.stopped();
+           }},
           {[] { ApplicationInterface::instance()->deleteComplete(); },
            [] { ApplicationInterface::instance()->showTargetFullDeleteMode(); }})
 {

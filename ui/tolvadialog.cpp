@@ -1,6 +1,7 @@
 #include "tolvadialog.h"
 
 #include "embeddedimages.h"
+#include "skinpainting.h"
 
 #include <QAction>
 #include <QBitmap>
@@ -31,12 +32,15 @@ const char *const skinImageNames[SkinPieceCount] = {
     "tolvalogosmallwithtitle.png",
 };
 
-// A piece with an alpha channel is blended, any other replaces the pixels.
-void blit(QPainter &painter, int x, int y, const QImage &piece)
+// The window's skin tiles its top and bottom by two pixels whatever the
+// piece's width, its sides by the side piece's height, and places its far
+// edges by the corners.
+void drawWindowFrame(QPainter &painter, const QSize &size, const QImage *skin)
 {
-    painter.setCompositionMode(piece.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
-                                                       : QPainter::CompositionMode_Source);
-    painter.drawImage(x, y, piece);
+    const FramePieces pieces{skin[TopLeft], skin[TopRight], skin[BottomLeft], skin[BottomRight],
+                             skin[Top],     skin[Bottom],   skin[Left],       skin[Right],
+                             skin[Gradient]};
+    drawFrame(painter, size, pieces, {2, skin[Left].height(), EdgeLayout::FarEdges::ByCorners});
 }
 
 } // namespace
@@ -184,36 +188,13 @@ void tolvadialog::buildBackground()
     const int w = width();
     const int h = height();
     const QImage *skin = skinImages;
-    const QImage &top = skin[Top], &bottom = skin[Bottom], &left = skin[Left], &right = skin[Right];
-    const QImage &topLeft = skin[TopLeft], &topRight = skin[TopRight];
-    const QImage &bottomLeft = skin[BottomLeft], &bottomRight = skin[BottomRight];
     const QImage &pinLeft = skin[PinLeft], &pinRight = skin[PinRight];
 
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::black);
     {
         QPainter painter(&image);
-        const QImage inner = skin[Gradient].scaled(w - left.width() - right.width(),
-                                                   h - top.height() - bottom.height(),
-                                                   Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        if (!inner.isNull())
-            blit(painter, left.width(), top.height(), inner);
-
-        for (int x = topLeft.width(); x < w - topRight.width(); x += 2) {
-            blit(painter, x, 0, top);
-            blit(painter, x, h - bottomLeft.height(), bottom);
-        }
-        // A zero step would never end; the skin's left piece is never that small.
-        for (int y = topLeft.height(); left.height() > 0 && y < h - bottomLeft.height();
-             y += left.height()) {
-            blit(painter, 0, y, left);
-            blit(painter, w - topRight.width(), y, right);
-        }
-
-        blit(painter, 0, 0, topLeft);
-        blit(painter, w - topRight.width(), 0, topRight);
-        blit(painter, 0, h - bottomLeft.height(), bottomLeft);
-        blit(painter, w - bottomRight.width(), h - bottomRight.height(), bottomRight);
+        drawWindowFrame(painter, size(), skin);
 
         blit(painter, 9, 19, pinLeft);
         blit(painter, 9, h - pinLeft.height() - 19, pinLeft);
@@ -225,8 +206,7 @@ void tolvadialog::buildBackground()
     }
 
     QPixmap *background = alert ? alertBackground : normalBackground;
-    *background = QPixmap::fromImage(image);
-    background->setMask(QBitmap::fromImage(image.createHeuristicMask(true)));
+    *background = shapedPixmap(image);
 }
 
 void tolvadialog::mousePressEvent(QMouseEvent *e)

@@ -1,6 +1,7 @@
 #include "tolvastyle.h"
 
 #include "embeddedimages.h"
+#include "skinpainting.h"
 
 #include <QBitmap>
 #include <QEvent>
@@ -62,14 +63,6 @@ bool isA(const QWidget *w, const char *className)
     return qstrcmp(w->metaObject()->className(), className) == 0;
 }
 
-// A piece with an alpha channel is blended, any other replaces the pixels.
-void blit(QPainter &painter, int x, int y, const QImage &piece)
-{
-    painter.setCompositionMode(piece.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
-                                                       : QPainter::CompositionMode_Source);
-    painter.drawImage(x, y, piece);
-}
-
 // The builders start from a transparent image, so that the soft edges of
 // pieces with an alpha channel stay soft.
 QImage clearedImage(int w, int h)
@@ -77,13 +70,6 @@ QImage clearedImage(int w, int h)
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
-}
-
-QPixmap shapedPixmap(const QImage &image)
-{
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(QBitmap::fromImage(image.createHeuristicMask(true)));
-    return pixmap;
 }
 
 } // namespace
@@ -120,23 +106,9 @@ QPixmap tolvastyle::makeNineSlicePixmap(int w, int h, const QImage &topLeft,
     QImage image = clearedImage(w, h);
     {
         QPainter painter(&image);
-        const QImage inner = gradient.scaled(w - left.width() - right.width(),
-                                             h - top.height() - bottom.height(),
-                                             Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        if (!inner.isNull())
-            blit(painter, left.width(), top.height(), inner);
-        for (int x = topLeft.width(); x < w - topRight.width(); ++x) {
-            blit(painter, x, 0, top);
-            blit(painter, x, h - bottom.height(), bottom);
-        }
-        for (int y = topLeft.height(); y < h - bottomLeft.height(); ++y) {
-            blit(painter, 0, y, left);
-            blit(painter, w - right.width(), y, right);
-        }
-        blit(painter, 0, 0, topLeft);
-        blit(painter, w - topRight.width(), 0, topRight);
-        blit(painter, 0, h - bottomLeft.height(), bottomLeft);
-        blit(painter, w - bottomRight.width(), h - bottomRight.height(), bottomRight);
+        drawFrame(painter, QSize(w, h),
+                  {topLeft, topRight, bottomLeft, bottomRight, top, bottom, left, right, gradient},
+                  {1, 1, EdgeLayout::FarEdges::ByOwnSize});
     }
     return shapedPixmap(image);
 }

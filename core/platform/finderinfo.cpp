@@ -1,6 +1,6 @@
 #include "finderinfo.h"
 
-#include <QFile>
+#include "shownpath.h"
 
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -24,7 +24,7 @@ QString resourceForkPath(const QString &filePath)
 quint64 resourceForkSize(const QString &filePath)
 {
     struct stat status;
-    if (::stat(QFile::encodeName(resourceForkPath(filePath)).constData(), &status) != 0)
+    if (::stat(nativePath(resourceForkPath(filePath)).constData(), &status) != 0)
         return 0;
     return quint64(status.st_size);
 }
@@ -40,7 +40,7 @@ bool folderMayHoldForks(const QString &folderPath)
         return true;
     constexpr long hfsPlusMagic = 0x482b;
     struct statfs volume;
-    if (::statfs(QFile::encodeName(folderPath).constData(), &volume) != 0)
+    if (::statfs(nativePath(folderPath).constData(), &volume) != 0)
         return true; // cannot tell: look beside each file
     return volume.f_type == hfsPlusMagic;
 }
@@ -60,7 +60,7 @@ static constexpr int finderInfoSize = 32;
 bool readFinderInfo(const QString &filePath, QByteArray *info)
 {
     QByteArray buffer(finderInfoSize, '\0');
-    const ssize_t length = ::getxattr(QFile::encodeName(filePath).constData(),
+    const ssize_t length = ::getxattr(nativePath(filePath).constData(),
                                       finderInfoAttribute().constData(), buffer.data(),
                                       size_t(buffer.size()));
     if (length != finderInfoSize)
@@ -71,7 +71,7 @@ bool readFinderInfo(const QString &filePath, QByteArray *info)
 
 bool writeFinderInfo(const QString &filePath, const QByteArray &info)
 {
-    return ::setxattr(QFile::encodeName(filePath).constData(), finderInfoAttribute().constData(),
+    return ::setxattr(nativePath(filePath).constData(), finderInfoAttribute().constData(),
                       info.constData(), size_t(info.size()), 0) == 0;
 }
 

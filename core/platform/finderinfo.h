@@ -5,7 +5,8 @@
 
 // Resource forks and Finder information as the hfsplus driver serves them:
 // the fork at file + "/rsrc", the Finder information as a 32-byte extended
-// attribute. On other file systems neither exists.
+// attribute. On other file systems neither exists. Paths are as shown
+// (shownpath.h), so that files whose names are not UTF-8 are found too.
 namespace Platform {
 
 QString resourceForkPath(const QString &filePath);

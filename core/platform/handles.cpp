@@ -115,8 +115,9 @@ Handle createFile(int parent, const QByteArray &name)
     return Handle(descriptor);
 }
 
-bool renameNew(int folder, const QByteArray &from, const QByteArray &to)
+bool renameNew(int folder, const QByteArray &from, const QByteArray &to, bool *oldNameStays)
 {
+    *oldNameStays = false;
     if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
@@ -124,7 +125,7 @@ bool renameNew(int folder, const QByteArray &from, const QByteArray &to)
     // File systems that cannot rename without replacing (FUSE, some
     // drivers): a second link never replaces either.
     if (::linkat(folder, from.constData(), folder, to.constData(), 0) == 0) {
-        ::unlinkat(folder, from.constData(), 0);
+        *oldNameStays = true;
         return true;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
@@ -315,6 +316,14 @@ int raiseDescriptorLimit(int wanted)
         }
     }
     return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > rlim_t(INT_MAX) ? INT_MAX : int(limit.rlim_cur);
+}
+
+void allowRemovalInside(int folder)
+{
+    constexpr mode_t needed = S_IWUSR | S_IXUSR;
+    struct stat status;
+    if (::fstat(folder, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & needed) != needed)
+        ::fchmod(folder, (status.st_mode & 07777) | needed);
 }
 
 } // namespace Platform

@@ -76,8 +76,11 @@ Handle openHolder(const QByteArray &path, QByteArray *name);
 // A new file that nothing was at, for writing.
 Handle createFile(int parent, const QByteArray &name);
 // Gives the entry from inside folder the name to, which nothing may hold
-// yet; false with errno (EEXIST when something does).
-bool renameNew(int folder, const QByteArray &from, const QByteArray &to);
+// yet; false with errno (EEXIST when something does). Where the file system
+// can only add the new name as a second link, the entry keeps its old name
+// as well and *oldNameStays is true: its removal is the caller's, who can
+// tell the user when it fails.
+bool renameNew(int folder, const QByteArray &from, const QByteArray &to, bool *oldNameStays);
 
 bool statAt(int parent, const QByteArray &name, struct stat *status, bool followLink);
 bool statAt(int parent, const char *name, struct stat *status, bool followLink);
@@ -140,5 +143,10 @@ bool fileSystemSyncIsDurable(int descriptor);
 // Raises this process's soft limit on open descriptors to wanted, never
 // past the hard limit, and returns the soft limit then in force.
 int raiseDescriptorLimit(int wanted);
+
+// Gives an open folder that this process's user owns the owner's write and
+// search bits, which removing its entries through it needs; a folder of
+// someone else's stays as it is. A failure shows in the removals that follow.
+void allowRemovalInside(int folder);
 
 } // namespace Platform

@@ -27,6 +27,8 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -44,7 +46,7 @@ QString xdotool(const QStringList &arguments)
 }
 
 // The program's visible windows of that size: pages are 490 x 400, the
-// message and no-drive boxes 400 x 190.
+// message and no-drive boxes 400 x 190, the splash 300 x 190.
 QList<QPair<QString, QRect>> shownWindows(const QSize &size)
 {
     QList<QPair<QString, QRect>> found;
@@ -93,6 +95,7 @@ void clickAt(const QRect &window, int x, int y)
 
 const QSize pageSize(490, 400);
 const QSize boxSize(400, 190);
+const QSize splashSize(300, 190);
 
 QString bundle()
 {
@@ -119,11 +122,28 @@ QByteArray contentOf(const QByteArray &path)
     return got < 0 ? QByteArray() : content;
 }
 
+// Permission bits and modification time, which a backup keeps of files and
+// folders alike.
+void compareModeAndTime(const struct stat &sa, const struct stat &sb, const QString &shown,
+                        QStringList *differences)
+{
+    if ((sa.st_mode & 07777) != (sb.st_mode & 07777))
+        differences->append(QLatin1String("permissions of ") + shown);
+    if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec || sa.st_mtim.tv_nsec != sb.st_mtim.tv_nsec)
+        differences->append(QLatin1String("modification time of ") + shown);
+}
+
 // What a user would find wrong in a backup, entry by entry, names as bytes:
 // a missing or extra entry, another kind, other content, other permission
-// bits or modification time, a link pointing elsewhere.
+// bits or modification time (of a file or a folder, the two compared
+// included), a link pointing elsewhere.
 void compareTrees(const QByteArray &from, const QByteArray &to, QStringList *differences)
 {
+    struct stat fromFolder, toFolder;
+    if (::stat(from.constData(), &fromFolder) != 0 || ::stat(to.constData(), &toFolder) != 0)
+        differences->append(QLatin1String("missing ") + QString::fromLocal8Bit(to));
+    else
+        compareModeAndTime(fromFolder, toFolder, QString::fromLocal8Bit(to), differences);
     const auto names = [](const QByteArray &folder) {
         QList<QByteArray> found;
         if (DIR *listing = ::opendir(folder.constData())) {
@@ -161,10 +181,7 @@ void compareTrees(const QByteArray &from, const QByteArray &to, QStringList *dif
         } else {
             if (contentOf(a) != contentOf(b) || contentOf(a).isNull())
                 differences->append(QLatin1String("content of ") + shown);
-            if ((sa.st_mode & 07777) != (sb.st_mode & 07777))
-                differences->append(QLatin1String("permissions of ") + shown);
-            if (sa.st_mtim.tv_sec != sb.st_mtim.tv_sec || sa.st_mtim.tv_nsec != sb.st_mtim.tv_nsec)
-                differences->append(QLatin1String("modification time of ") + shown);
+            compareModeAndTime(sa, sb, shown, differences);
         }
     }
 }
@@ -294,6 +311,25 @@ private:
     xcb_window_t root;
 };
 
+// A task bar's look at one of the program's windows: its class, and the
+// bundle's icon, pixel for pixel, as the first image of _NET_WM_ICON.
+void checkClassAndIcon(XLook &look, xcb_window_t window)
+{
+    QCOMPARE(look.property(window, "WM_CLASS"), QByteArray("tolvabackup\0tolvabackup\0", 24));
+    const QList<quint32> icon = look.values(window, "_NET_WM_ICON");
+    QVERIFY2(icon.size() > 2, "no icon");
+    QVERIFY(icon[0] >= 16 && icon[1] >= 16);
+    QVERIFY(quint64(icon.size()) >= 2 + quint64(icon[0]) * icon[1]);
+    const QImage bundleIcon =
+        QImage(bundleFile("tolvabackup.png")).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(QSize(int(icon[0]), int(icon[1])), bundleIcon.size());
+    for (int y = 0; y < bundleIcon.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(bundleIcon.constScanLine(y));
+        const QList<quint32> row = icon.mid(2 + qsizetype(y) * bundleIcon.width(), bundleIcon.width());
+        QVERIFY2(std::equal(row.begin(), row.end(), line), qPrintable(QStringLiteral("icon row %1").arg(y)));
+    }
+}
+
 // Openbox on the test's display, until it goes out of scope.
 class Openbox
 {
@@ -356,6 +392,7 @@ private slots:
     void frenchUnderAFrenchLocale();
     void launcherOpensTheProgram();
     void windowManagerSeesTheProgram();
+    void firstWindowsHaveTheIcon();
 
 private:
     // The program speaks as written unless the test gives it a locale; an
@@ -520,6 +557,20 @@ void ApplicationTest::wholeBackupByMouse()
     QVERIFY(makeFile(documents + "/caf\xe9 menu.txt", "not UTF-8", 0640, 1600000000));
     QVERIFY(::symlink("letters/to the bank.txt", (documents + "/latest").constData()) == 0);
     QVERIFY(::symlink("/nowhere/at/all", (documents + "/broken").constData()) == 0);
+    // Folders of their own modes and times, set once their entries are made.
+    QVERIFY(QDir().mkpath(QFile::decodeName(documents + "/private")));
+    QVERIFY(makeFile(documents + "/private/diary.txt", "dear diary", 0600, 1500000000));
+    QVERIFY(QDir().mkpath(QFile::decodeName(documents + "/archive/2019")));
+    QVERIFY(makeFile(documents + "/archive/2019/report.txt", "kept as it was", 0444, 1560000000));
+    const std::pair<const char *, mode_t> folders[] = {
+        {"/private", 0700}, {"/archive/2019", 0555}, {"/archive", 0555}, {"/letters", 0750}, {"", 0755}};
+    time_t modified = 1400000000;
+    for (const auto &[name, mode] : folders) {
+        const QByteArray folder = documents + name;
+        const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+        QVERIFY(::chmod(folder.constData(), mode) == 0 && ::utimensat(AT_FDCWD, folder.constData(), times, 0) == 0);
+        modified += 86400;
+    }
     {
         QSettings stored = settings();
         stored.setValue(QLatin1String(TolvaSettings::sourcePathsKey), QStringList{QFile::decodeName(documents)});
@@ -910,14 +961,7 @@ void ApplicationTest::windowManagerSeesTheProgram()
     QTRY_COMPARE(xdotool({QStringLiteral("getwindowfocus")}), main.first);
 
     // The class and the icon of every window, box or page, are the program's.
-    const auto checkNames = [&look](xcb_window_t window) {
-        QCOMPARE(look.property(window, "WM_CLASS"), QByteArray("tolvabackup\0tolvabackup\0", 24));
-        const QList<quint32> icon = look.values(window, "_NET_WM_ICON");
-        QVERIFY2(icon.size() > 2, "no icon");
-        QVERIFY(icon[0] >= 16 && icon[1] >= 16);
-        QVERIFY(quint64(icon.size()) >= 2 + quint64(icon[0]) * icon[1]);
-    };
-    checkNames(page);
+    checkClassAndIcon(look, page);
     if (QTest::currentTestFailed())
         return;
     QVERIFY(look.property(page, "WM_TRANSIENT_FOR").isNull());
@@ -926,7 +970,7 @@ void ApplicationTest::windowManagerSeesTheProgram()
     const auto question = waitForWindow(boxSize);
     QVERIFY2(!question.first.isEmpty(), "Ctrl+Q asked nothing");
     const xcb_window_t box = question.first.toUInt();
-    checkNames(box);
+    checkClassAndIcon(look, box);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(look.values(box, "WM_TRANSIENT_FOR"), QList<quint32>{page});
@@ -954,6 +998,31 @@ void ApplicationTest::windowManagerSeesTheProgram()
     QVERIFY(!shownWindows(boxSize).isEmpty());
 
     clickAt(question.second, 30 + 82 + 40, 35 + 100 + 12); // Yes
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+}
+
+// No disk, under a window manager: the program's first windows, the splash
+// and the box that asks for a disk, have the program's class and icon as
+// soon as they show. (openbox gives a window without an icon a 48 x 48 one
+// of its own.)
+void ApplicationTest::firstWindowsHaveTheIcon()
+{
+    Openbox openbox;
+    QVERIFY2(openbox.start(home.path()), "openbox did not take the screen");
+    XLook look;
+    start();
+    const auto splash = waitForWindow(splashSize);
+    QVERIFY2(!splash.first.isEmpty(), "the splash did not show");
+    checkClassAndIcon(look, splash.first.toUInt());
+    if (QTest::currentTestFailed())
+        return;
+    const auto box = waitForWindow(boxSize);
+    QVERIFY2(!box.first.isEmpty(), "the no-drive box did not show");
+    checkClassAndIcon(look, box.first.toUInt());
+    if (QTest::currentTestFailed())
+        return;
+    clickAt(box.second, 30 + 90 + 40, 30 + 100 + 12); // its Cancel
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
 }

@@ -71,7 +71,7 @@ void BackupApplicationTest::translationContexts()
     app.installTranslator(&german);
 
     QString shown;
-    app.setMessagePresenter([&](const QString &text, int) {
+    app.setMessagePresenter([&](const QString &text, AlertMode) {
         shown = text;
         return 1;
     });

@@ -140,7 +140,10 @@ void QuitCommandTest::worksOverAnotherBox()
         pressQuit(message);
     });
     answers.push("yesPushButton");
-    QCOMPARE(runLoop([this] { app().showMessage(QStringLiteral("Something to read"), 0); }), 0);
+    QCOMPARE(runLoop([this] {
+                 app().showMessage(QStringLiteral("Something to read"), AlertMode::OkOnly);
+             }),
+             0);
     QCOMPARE(answers.seen.size(), 2);
     QVERIFY(answers.seen.at(1).startsWith(QLatin1String("Are you sure you want to quit?")));
 }

@@ -4,6 +4,7 @@
 #include "loopvolumes.h"
 
 #include <QStorageInfo>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -40,6 +41,8 @@ private slots:
 
     void setTargetPath_data();
     void setTargetPath();
+    void newTargetForgetsTheSizesItChanges_data();
+    void newTargetForgetsTheSizesItChanges();
 
     void selectedDeleteSize();
 
@@ -60,8 +63,8 @@ void SourceTableTest::init()
     app.sourcesSizeThread().stop();
     app.data().setTargetPath(QStringLiteral("/media/disk/Backups"));
     messages.clear();
-    app.setMessagePresenter([this](const QString &text, int mode) {
-        messages.append({text, mode});
+    app.setMessagePresenter([this](const QString &text, AlertMode mode) {
+        messages.append({text, int(mode)});
         return 1;
     });
 }
@@ -197,6 +200,56 @@ void SourceTableTest::setTargetPath()
     app.data().setTargetPath(path);
     QCOMPARE(app.data().targetPath(), expected);
     QCOMPARE(app.data().targetPath().isNull(), expected.isNull());
+}
+
+void SourceTableTest::newTargetForgetsTheSizesItChanges_data()
+{
+    // The sources: /a, /ab, /b/c, and @/link, a link to the folder @/real
+    // (@ a folder on disk).
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("forgotten");
+    const QString disk = QStringLiteral("/media/disk/Backups");
+    QTest::newRow("into a source") << disk << "/a/Backups" << QStringList{"/a"};
+    QTest::newRow("out of a source") << "/a/Backups" << disk << QStringList{"/a"};
+    QTest::newRow("from one source into another")
+        << "/a/Backups" << "/b/c/d" << QStringList{"/a", "/b/c"};
+    QTest::newRow("a source itself") << disk << "/b/c" << QStringList{"/b/c"};
+    QTest::newRow("name prefix is no parent") << disk << "/abc/Backups" << QStringList();
+    QTest::newRow("outside every source") << disk << "/media/other" << QStringList();
+    QTest::newRow("the same target again") << "/a/Backups" << "/a/Backups/" << QStringList();
+    QTest::newRow("inside a source given through a link")
+        << disk << "@/real/Backups" << QStringList{"@/link"};
+}
+
+void SourceTableTest::newTargetForgetsTheSizesItChanges()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QStringList, forgotten);
+    QTemporaryDir folder;
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("real/Backups"))));
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("real")), folder.filePath(QStringLiteral("link"))));
+    const auto onDisk = [&](QString path) { return path.replace(QLatin1Char('@'), folder.path()); };
+
+    app.data().setTargetPath(onDisk(before));
+    const QStringList sources{"/a", "/ab", "/b/c", onDisk(QStringLiteral("@/link"))};
+    for (const QString &source : sources)
+        app.data().setSourceSize(source, 100);
+    app.data().setTargetPath(onDisk(after));
+
+    QStringList notComputed;
+    const QMap<QString, SourceSize> table = app.data().sources();
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (it->size == SourceSize::notComputed)
+            notComputed << it.key();
+        else
+            QCOMPARE(it->size, quint64(100));
+    }
+    for (QString &path : forgotten)
+        path = onDisk(path);
+    QCOMPARE(notComputed, forgotten);
+    QCOMPARE(table.keys(), sources);
 }
 
 void SourceTableTest::selectedDeleteSize()

@@ -14,6 +14,9 @@
  *   sync_file_range() that waits for the end of the write-back.
  *   TOLVA_SYNCFS_DELAY_MS=n makes a syncfs() take n milliseconds longer
  *   still, as one that writes much does.
+ * - While the file named by TOLVA_FLUSH_GATE exists, every flush waits, as
+ *   on a disk that does not keep up; after 20 s it goes on all the same,
+ *   so that a test that forgets its gate fails instead of hanging.
  * - TOLVA_FLUSH_LOG=path appends one line for every flush as it begins:
  *   "f " or "d " (file or folder; a write-back that waits for its end counts
  *   as a file's flush) or "s " (a sync of the file system that holds the
@@ -89,6 +92,16 @@ static void delayFlush(void)
     delayBy("TOLVA_FLUSH_DELAY_MS");
 }
 
+static void waitAtGate(void)
+{
+    const char *gate = getenv("TOLVA_FLUSH_GATE");
+    if (!gate || !*gate)
+        return;
+    const struct timespec step = {0, 2000000L};
+    for (int waited = 0; waited < 10000 && access(gate, F_OK) == 0; ++waited)
+        nanosleep(&step, NULL);
+}
+
 /* Logs and delays the flush (kind 0: a file's or a folder's, as it is);
  * true when its path holds one of the marks. */
 static int failsHere(int descriptor, char kind, const char *mark, const char *otherMark)
@@ -101,6 +114,7 @@ static int failsHere(int descriptor, char kind, const char *mark, const char *ot
         fails = nameHolds(path, mark) || (otherMark && nameHolds(path, otherMark));
     }
     delayFlush();
+    waitAtGate();
     errno = saved;
     return fails;
 }
@@ -187,6 +201,7 @@ int syncfs(int descriptor)
         logFlush(descriptor, path, 's');
     delayFlush();
     delayBy("TOLVA_SYNCFS_DELAY_MS");
+    waitAtGate();
     const int fails = getenv("TOLVA_SYNCFS_FAILS") != NULL || holdsUnwritable();
     errno = saved;
     if (fails) {

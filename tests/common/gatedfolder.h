@@ -10,14 +10,17 @@
 
 #include <sys/stat.h>
 
-// A folder (served by the gatedfs helper) holding one file, held.bin: while
-// the gate is closed, listing the folder and reading the file wait, so a
-// sizing walk or a copy that reaches it stays in the middle until the test
-// opens the gate. It is mounted on a folder of its own, or on mountAt.
+// A folder (served by the gatedfs helper) holding one file, held.bin, or
+// one folder named heldIn that holds it: while the gate is closed, listing a
+// folder and reading the file wait, so a sizing walk or a copy that reaches
+// it stays in the middle until the test opens the gate. It is mounted on a
+// folder of its own, or on mountAt.
 class GatedFolder
 {
 public:
-    explicit GatedFolder(qint64 heldSize = 1 << 20, const QString &mountAt = QString())
+    explicit GatedFolder(qint64 heldSize = 1 << 20, const QString &mountAt = QString(),
+                         const QString &heldIn = QString())
+        : heldIn(heldIn)
     {
         folder = mountAt.isEmpty() ? work.filePath(QStringLiteral("gated")) : mountAt;
         gateFile = work.filePath(QStringLiteral("gate"));
@@ -31,7 +34,7 @@ public:
         environment.remove(QStringLiteral("LD_PRELOAD"));
         server.setProcessEnvironment(environment);
         server.start(QStringLiteral(TOLVA_GATEDFS),
-                     {folder, gateFile, QString::number(heldSize)});
+                     {folder, gateFile, QString::number(heldSize), heldIn});
         if (!server.waitForStarted()) {
             unavailable = QStringLiteral("gatedfs did not start");
             return;
@@ -59,7 +62,9 @@ public:
     }
 
     QString path() const { return folder; }
-    QString heldFile() const { return folder + QLatin1String("/held.bin"); }
+    // The folder that holds held.bin.
+    QString heldFolder() const { return heldIn.isEmpty() ? folder : folder + QLatin1Char('/') + heldIn; }
+    QString heldFile() const { return heldFolder() + QLatin1String("/held.bin"); }
     void close()
     {
         QFile gate(gateFile);
@@ -71,6 +76,7 @@ public:
 
 private:
     QTemporaryDir work;
+    const QString heldIn;
     QString folder;
     QString gateFile;
     QProcess server;

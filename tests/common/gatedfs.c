@@ -1,8 +1,8 @@
-/* gatedfs <mount folder> <gate file> [size in bytes]
+/* gatedfs <mount folder> <gate file> [size in bytes] [folder name]
  *
- * A folder that holds one file, held.bin, and takes as long as the test
- * wants: listing the folder or reading the file waits while the gate file
- * exists. The tests hold the program's walks and copies in the middle this
+ * A folder that holds one file, held.bin (or one folder of the given name
+ * that holds it), and takes as long as the test wants: listing a folder or
+ * reading the file waits while the gate file exists. The tests hold the program's walks and copies in the middle this
  * way. Looking entries up never waits, so whoever merely asks whether the
  * folder exists gets an answer. Runs
  * in the foreground until unmounted (fusermount3 -u).
@@ -21,6 +21,14 @@
 
 static const char *gate;
 static off_t heldSize = 1 << 20;
+/* The folder that holds held.bin: the root, or one folder inside it. */
+static char heldFolder[256] = "/";
+static char heldPath[512] = "/held.bin";
+
+static int isInnerFolder(const char *path)
+{
+    return strcmp(heldFolder, "/") != 0 && strcmp(path, heldFolder) == 0;
+}
 
 /* A test that forgets its gate must fail, not hang: after this long the
  * gate gives way for good. */
@@ -53,12 +61,12 @@ static int gatedGetattr(const char *path, struct stat *st, struct fuse_file_info
 {
     (void)fi;
     memset(st, 0, sizeof *st);
-    if (strcmp(path, "/") == 0) {
+    if (strcmp(path, "/") == 0 || isInnerFolder(path)) {
         st->st_mode = S_IFDIR | 0755;
         st->st_nlink = 2;
         return 0;
     }
-    if (strcmp(path, "/held.bin") == 0) {
+    if (strcmp(path, heldPath) == 0) {
         st->st_mode = S_IFREG | 0644;
         st->st_nlink = 1;
         st->st_size = heldSize;
@@ -73,18 +81,18 @@ static int gatedReaddir(const char *path, void *buf, fuse_fill_dir_t fill, off_t
     (void)offset;
     (void)fi;
     (void)flags;
-    if (strcmp(path, "/") != 0)
+    if (strcmp(path, "/") != 0 && !isInnerFolder(path))
         return -ENOENT;
     waitAtGate();
     fill(buf, ".", NULL, 0, 0);
     fill(buf, "..", NULL, 0, 0);
-    fill(buf, "held.bin", NULL, 0, 0);
+    fill(buf, strcmp(path, heldFolder) == 0 ? "held.bin" : heldFolder + 1, NULL, 0, 0);
     return 0;
 }
 
 static int gatedOpen(const char *path, struct fuse_file_info *fi)
 {
-    if (strcmp(path, "/held.bin") != 0)
+    if (strcmp(path, heldPath) != 0)
         return -ENOENT;
     if ((fi->flags & O_ACCMODE) != O_RDONLY)
         return -EACCES;
@@ -124,6 +132,10 @@ int main(int argc, char *argv[])
     gate = argv[2];
     if (argc > 3)
         heldSize = strtoll(argv[3], NULL, 10);
+    if (argc > 4 && argv[4][0] != '\0') {
+        snprintf(heldFolder, sizeof heldFolder, "/%s", argv[4]);
+        snprintf(heldPath, sizeof heldPath, "%s/held.bin", heldFolder);
+    }
     char *fuseArgs[] = {argv[0], "-f", "-s", argv[1], NULL};
     return fuse_main(4, fuseArgs, &operations, NULL);
 }

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Sparse files have their size without using the volume's room: they make
 // sources and old backups that only have to be measured. Filled files take
 // real room, which a deletion gives back.
@@ -56,3 +59,30 @@ inline QStringList backupFolders(const QString &folder)
     static const QRegularExpression name(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-MyBackup-\\d{2}$"));
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(name);
 }
+
+// A folder given to another user (nobody) with mode, for as long as this
+// lives; root only, else given stays false. The program makes the user's own
+// folders writable before it empties them, never someone else's: a file in
+// such a folder of mode 0555 cannot be removed once permissions bind.
+class OtherUsersFolder
+{
+public:
+    OtherUsersFolder(const QString &path, mode_t mode) : path(QFile::encodeName(path))
+    {
+        given = ::geteuid() == 0 && ::lstat(this->path.constData(), &before) == 0
+            && ::chown(this->path.constData(), 65534, 65534) == 0 && ::chmod(this->path.constData(), mode) == 0;
+    }
+    ~OtherUsersFolder()
+    {
+        if (given && ::chown(path.constData(), before.st_uid, before.st_gid) == 0)
+            ::chmod(path.constData(), before.st_mode & 07777);
+    }
+    OtherUsersFolder(const OtherUsersFolder &) = delete;
+    OtherUsersFolder &operator=(const OtherUsersFolder &) = delete;
+
+    bool given = false;
+
+private:
+    const QByteArray path;
+    struct stat before {};
+};

@@ -207,6 +207,38 @@ static void losePower(void)
 
 /* ---- the disk file ---- */
 
+/* A request's range cut at the cache's block boundaries: the piece that
+ * lies in block number, at within in it, done bytes into the request. */
+struct Piece {
+    off_t offset;
+    size_t size, done;
+    int64_t number;
+    size_t within, length;
+};
+
+static struct Piece pieceFrom(struct Piece piece)
+{
+    const off_t at = piece.offset + (off_t)piece.done;
+    piece.number = at / cacheBlock;
+    piece.within = (size_t)(at % cacheBlock);
+    piece.length = cacheBlock - piece.within;
+    if (piece.length > piece.size - piece.done)
+        piece.length = piece.size - piece.done;
+    return piece;
+}
+
+static struct Piece firstPiece(off_t offset, size_t size)
+{
+    const struct Piece first = {offset, size, 0, 0, 0, 0};
+    return pieceFrom(first);
+}
+
+static struct Piece nextPiece(struct Piece piece)
+{
+    piece.done += piece.length;
+    return pieceFrom(piece);
+}
+
 static int readDisk(char *buffer, size_t size, off_t offset)
 {
     if (offset >= imageSize)
@@ -216,16 +248,10 @@ static int readDisk(char *buffer, size_t size, off_t offset)
     transfer(size);
     bytesRead += size;
     readImage((unsigned char *)buffer, size, offset);
-    for (size_t done = 0; done < size;) {
-        const int64_t number = (offset + (off_t)done) / cacheBlock;
-        const size_t within = (size_t)((offset + (off_t)done) % cacheBlock);
-        size_t part = cacheBlock - within;
-        if (part > size - done)
-            part = size - done;
-        const struct CachedBlock *slot = cachedBlock(number);
+    for (struct Piece piece = firstPiece(offset, size); piece.length; piece = nextPiece(piece)) {
+        const struct CachedBlock *slot = cachedBlock(piece.number);
         if (slot)
-            memcpy(buffer + done, slot->data + within, part);
-        done += part;
+            memcpy(buffer + piece.done, slot->data + piece.within, piece.length);
     }
     return (int)size;
 }
@@ -242,15 +268,8 @@ static int writeDisk(const char *buffer, size_t size, off_t offset)
         const int result = writeImage((const unsigned char *)buffer, size, offset);
         return result < 0 ? result : (int)size;
     }
-    for (size_t done = 0; done < size;) {
-        const int64_t number = (offset + (off_t)done) / cacheBlock;
-        const size_t within = (size_t)((offset + (off_t)done) % cacheBlock);
-        size_t part = cacheBlock - within;
-        if (part > size - done)
-            part = size - done;
-        memcpy(blockToWrite(number) + within, buffer + done, part);
-        done += part;
-    }
+    for (struct Piece piece = firstPiece(offset, size); piece.length; piece = nextPiece(piece))
+        memcpy(blockToWrite(piece.number) + piece.within, buffer + piece.done, piece.length);
     return (int)size;
 }
 

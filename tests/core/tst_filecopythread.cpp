@@ -5,6 +5,7 @@
 
 #include "workertesting.h"
 
+#include "computesourcessizethread.h"
 #include "filecopythread.h"
 #include "loopvolumes.h"
 #include "platform/handles.h"
@@ -86,13 +87,14 @@ QStringList tree(const QString &root)
     return names;
 }
 
-// Opens the file at a relative byte path below root one folder at a time.
+// Opens the file at a relative byte path below root one folder at a time;
+// a link to a folder on the way is followed, as the copy follows it.
 Platform::Handle openBelow(const QString &root, const QByteArray &relative)
 {
     Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
     const QByteArrayList parts = relative.split('/');
     for (qsizetype i = 0; folder && i + 1 < parts.size(); ++i)
-        folder = Platform::openFolder(folder.get(), parts[i], false);
+        folder = Platform::openFolder(folder.get(), parts[i], true);
     if (!folder)
         return {};
     return Platform::openForReading(folder.get(), parts.last(), false);
@@ -109,6 +111,27 @@ QByteArray bytesBelow(const QString &root, const QByteArray &relative)
     while ((got = ::read(file.get(), buffer, sizeof buffer)) > 0)
         all.append(buffer, got);
     return all;
+}
+
+// The status of the entry at a relative byte path below root, links
+// followed as the copy follows them.
+bool statBelow(const QString &root, const QByteArray &relative, struct stat *status)
+{
+    Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
+    const QByteArrayList parts = relative.split('/');
+    for (qsizetype i = 0; folder && i + 1 < parts.size(); ++i)
+        folder = Platform::openFolder(folder.get(), parts[i], true);
+    return folder && Platform::statAt(folder.get(), parts.last(), status, true);
+}
+
+// What a backup keeps of a folder: its permission bits and modification time.
+QString folderLook(const QByteArray &name, const struct stat &status)
+{
+    return QStringLiteral("%1: %2, %3.%4")
+        .arg(QFile::decodeName(name))
+        .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'))
+        .arg(qint64(status.st_mtim.tv_sec))
+        .arg(qint64(status.st_mtim.tv_nsec));
 }
 
 qint64 allocatedBlocks(const QString &root, const QByteArray &relative)
@@ -194,9 +217,11 @@ enum class Hostile {
     PathOverPathMax,
     LongestNames,
     UnreadableFileAndFolder,
+    UnreadableNotUtf8Names,
     SameLastName,
     PipeAndDevice,
     SparseFile,
+    FolderModes,
 };
 
 const QString fencedMessage = QStringLiteral("Could not copy folder: It is where the backup is written");
@@ -472,9 +497,10 @@ private slots:
 
     // Faults of the disk while the copies are flushed, through the test's
     // preload: flushes that fail (names holding "flush-fails"), copies that
-    // cannot be removed (names holding "remove-fails"), a slow flush, and a
-    // cancel while many copies wait for theirs. Every file is flushed under
-    // its hidden temporary name and named only afterwards.
+    // cannot be removed (names holding "remove-fails"), a slow flush, a
+    // cancel while many copies wait for theirs, and a file system that can
+    // only link and unlink. Every file is flushed under its hidden temporary
+    // name and named only afterwards.
     void flushFaults_data()
     {
         QTest::addColumn<QStringList>("entries"); // below src: "name" file, "name/" folder, "name@text" link
@@ -482,28 +508,31 @@ private slots:
         QTest::addColumn<bool>("cancelWhileFlushing");
         QTest::addColumn<QStringList>("errors"); // path below the test's folder ("backup": the new one), message
         QTest::addColumn<QStringList>("copied"); // the backup's tree
+        QTest::addColumn<QByteArrayList>("refused"); // the preload's switches
 
         const QString writeFailed = QStringLiteral("Could not write file: Input/output error");
         QTest::newRow("file flush fails")
             << QStringList{"a.bin", "b-flush-fails.bin", "c.bin"} << 0 << false
             << QStringList{"src/b-flush-fails.bin", writeFailed}
-            << QStringList{"src", "src/a.bin", "src/c.bin"};
+            << QStringList{"src", "src/a.bin", "src/c.bin"} << QByteArrayList();
         QTest::newRow("folder flush fails")
             << QStringList{"a-flush-fails/", "a-flush-fails/x.bin", "a-flush-fails/y/", "a-flush-fails/y/z.bin",
                            "b.bin"}
             << 0 << false << QStringList{"src/a-flush-fails", writeFailed}
             << QStringList{"src", "src/a-flush-fails", "src/a-flush-fails/x.bin", "src/a-flush-fails/y",
-                           "src/a-flush-fails/y/z.bin", "src/b.bin"};
+                           "src/a-flush-fails/y/z.bin", "src/b.bin"}
+            << QByteArrayList();
         QTest::newRow("failed copy cannot be removed")
             << QStringList{"a-flush-fails-remove-fails.bin", "b.bin"} << 0 << false
             << QStringList{"src/a-flush-fails-remove-fails.bin", writeFailed,
                            "backup/src/.a-flush-fails-remove-fails.bin.tolva-*",
                            "Could not remove file: Read-only file system"}
-            << QStringList{"src", "src/.a-flush-fails-remove-fails.bin.tolva-*", "src/b.bin"};
+            << QStringList{"src", "src/.a-flush-fails-remove-fails.bin.tolva-*", "src/b.bin"}
+            << QByteArrayList();
         QTest::newRow("link to the source's parent")
             << QStringList{"a.bin", "up@.."} << 0 << false
             << QStringList{"src/up", "Could not copy folder: It would copy a folder into itself"}
-            << QStringList{"src", "src/a.bin"};
+            << QStringList{"src", "src/a.bin"} << QByteArrayList();
         QStringList many;
         QStringList someCopied{"src"};
         for (int i = 0; i < 200; ++i) {
@@ -511,8 +540,17 @@ private slots:
             if (i < 10)
                 someCopied << QStringLiteral("src/") + many.last();
         }
-        QTest::newRow("slow flush") << many.mid(0, 10) << 20 << false << QStringList() << someCopied;
-        QTest::newRow("cancel during slow flushes") << many << 100 << true << QStringList() << QStringList();
+        QTest::newRow("slow flush")
+            << many.mid(0, 10) << 20 << false << QStringList() << someCopied << QByteArrayList();
+        QTest::newRow("cancel during slow flushes")
+            << many << 100 << true << QStringList() << QStringList() << QByteArrayList();
+        // The copy has its name; the hidden one it was written under stays.
+        QTest::newRow("hidden name left by a link and unlink")
+            << QStringList{"a-remove-fails.bin", "b.bin"} << 0 << false
+            << QStringList{"backup/src/.a-remove-fails.bin.tolva-*",
+                           "Could not remove file: Read-only file system"}
+            << QStringList{"src", "src/.a-remove-fails.bin.tolva-*", "src/a-remove-fails.bin", "src/b.bin"}
+            << QByteArrayList{"TOLVA_NO_RENAME2"};
     }
 
     void flushFaults()
@@ -522,6 +560,7 @@ private slots:
         QFETCH(bool, cancelWhileFlushing);
         QFETCH(QStringList, errors);
         QFETCH(QStringList, copied);
+        QFETCH(QByteArrayList, refused);
         REQUIRE_FLUSHFAILS();
         makeTree(src, entries, 1000);
         setSourceTable(app, {{src, 100000}});
@@ -531,6 +570,9 @@ private slots:
         FlushLog flushes(root + QStringLiteral("/flushes.log"));
         const ScopedEnv removeFails("TOLVA_REMOVE_FAILS", "1");
         const ScopedEnv flushDelay("TOLVA_FLUSH_DELAY_MS", QByteArray::number(flushDelayMs));
+        std::vector<std::unique_ptr<ScopedEnv>> switches;
+        for (const QByteArray &name : refused)
+            switches.push_back(std::make_unique<ScopedEnv>(name.constData(), "1"));
         EventRecorder recorder;
         FileCopyThread copy(app);
         if (cancelWhileFlushing) {
@@ -720,6 +762,47 @@ private slots:
         QCOMPARE(tree(copied), names);
         for (const QString &name : std::as_const(names))
             QVERIFY(contents(copied + QLatin1Char('/') + name) == contents(src + QLatin1Char('/') + name));
+    }
+
+    // While a slow disk holds every flush, the walk writes ahead only as
+    // many copies as the flusher lets wait, each holding a descriptor: not
+    // one per file until "Too many open files".
+    void writeAheadIsBounded()
+    {
+        REQUIRE_FLUSHFAILS();
+        const int bound = CopyFlusher::mostFilesWaiting;
+        const int files = 3 * bound;
+        for (int i = 0; i < files; ++i)
+            writeFile(src + QStringLiteral("/f%1.bin").arg(i, 4, 10, QLatin1Char('0')), 100);
+        setSourceTable(app, {{src, quint64(files) * 100}});
+        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src");
+        // The copies waiting, and the one the walk holds until it may hand it over.
+        const auto openCopies = [&] {
+            const Descriptors open = openDescriptors();
+            return std::count_if(open.cbegin(), open.cend(), [&](const QString &path) {
+                return path.startsWith(copied + QLatin1Char('/'));
+            });
+        };
+
+        const QString gate = root + QStringLiteral("/flush-gate");
+        writeFile(gate, 0);
+        const ScopedEnv held("TOLVA_FLUSH_GATE", QFile::encodeName(gate));
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const auto openGate = qScopeGuard([&] { QFile::remove(gate); }); // before the thread ends
+        copy.startFor(&recorder);
+        QTRY_VERIFY_WITH_TIMEOUT(openCopies() >= bound, 10000);
+        // Given the time to write many more, the walk does not.
+        QVERIFY2(!QTest::qWaitFor([&] { return openCopies() > bound + 1; }, 1000),
+                 qPrintable(QString::number(openCopies())));
+        QVERIFY(copiesInProgress(copied).size() <= bound + 1);
+
+        QVERIFY(QFile::remove(gate));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(copyDone), 1, 30000);
+        copy.wait();
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(tree(copied).size(), files);
+        QCOMPARE(openCopies(), 0);
     }
 
     void copiesTree()
@@ -1116,7 +1199,8 @@ private slots:
     }
 
     // Each tree is copied whole but for what the table names; every file in
-    // the backup has the contents and at most the blocks of its source.
+    // the backup has the contents and at most the blocks of its source, and
+    // every folder the permission bits and modification time of its source.
     void hostileTrees_data()
     {
         QTest::addColumn<Hostile>("kind");
@@ -1157,6 +1241,13 @@ private slots:
                            QStringLiteral("Could not open folder for reading: Permission denied"),
                            QStringLiteral("src/secret"),
                            QStringLiteral("Could not open file for reading: Permission denied")};
+        // Each has an entry of its own, under a path the user can find.
+        QTest::newRow("unreadable names alike but for bytes that are not UTF-8")
+            << Hostile::UnreadableNotUtf8Names << QByteArrayList{"src", "src/readable"}
+            << QStringList{QStringLiteral("src/bad\\xfe"),
+                           QStringLiteral("Could not open file for reading: Permission denied"),
+                           QStringLiteral("src/bad\\xff"),
+                           QStringLiteral("Could not open file for reading: Permission denied")};
         QTest::newRow("same last name")
             << Hostile::SameLastName << QByteArrayList{"dup.txt"}
             << QStringList{QStringLiteral("y/dup.txt"),
@@ -1166,6 +1257,12 @@ private slots:
             << QStringList();
         QTest::newRow("sparse file")
             << Hostile::SparseFile << QByteArrayList{"src", "src/sparse"} << QStringList();
+        // A folder reached through a link keeps those of the folder it leads to.
+        QTest::newRow("folders of modes 0700 and 0555, one through a link")
+            << Hostile::FolderModes
+            << QByteArrayList{"src", "src/linked", "src/linked/o", "src/private", "src/private/p",
+                              "src/readonly", "src/readonly/r", "src/readonly/sub"}
+            << QStringList();
     }
 
     void hostileTrees()
@@ -1213,6 +1310,15 @@ private slots:
             QCOMPARE(::chmod(QFile::encodeName(src + QStringLiteral("/secret")).constData(), 0), 0);
             QCOMPARE(::chmod(QFile::encodeName(src + QStringLiteral("/closed")).constData(), 0), 0);
             break;
+        case Hostile::UnreadableNotUtf8Names:
+            if (!permissionsApply(root))
+                QSKIP("this process reads past file permissions (root with DAC override)");
+            writeFile(src + QStringLiteral("/readable"), 10);
+            for (const QByteArray &name : {QByteArray("bad\xff"), QByteArray("bad\xfe")}) {
+                makeBelow(root, "src/" + name, "unreadable");
+                QCOMPARE(::chmod((QFile::encodeName(src) + '/' + name).constData(), 0), 0);
+            }
+            break;
         case Hostile::SameLastName:
             makeFolder(root + QStringLiteral("/x"));
             makeFolder(root + QStringLiteral("/y"));
@@ -1226,6 +1332,29 @@ private slots:
                         makedev(1, 3)) != 0)
                 QSKIP("device nodes can only be made with CAP_MKNOD");
             break;
+        case Hostile::FolderModes: {
+            makeFolder(src + QStringLiteral("/private"));
+            writeFile(src + QStringLiteral("/private/p"), 10);
+            makeFolder(src + QStringLiteral("/readonly/sub"));
+            writeFile(src + QStringLiteral("/readonly/r"), 10);
+            makeFolder(root + QStringLiteral("/outside"));
+            writeFile(root + QStringLiteral("/outside/o"), 10);
+            makeLink(QStringLiteral("../outside"), src + QStringLiteral("/linked"));
+            // Whole seconds of their own, inner folders first: a new entry
+            // changes its folder's time.
+            const std::pair<const char *, mode_t> folders[] = {
+                {"/src/private", 0700}, {"/src/readonly/sub", 0750}, {"/src/readonly", 0555},
+                {"/outside", 0710}, {"/src", 0755}};
+            time_t modified = 1000000000;
+            for (const auto &[name, mode] : folders) {
+                const QByteArray path = QFile::encodeName(root) + name;
+                const struct timespec times[2] = {{modified, 0}, {modified, 0}};
+                QCOMPARE(::chmod(path.constData(), mode), 0);
+                QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+                modified += 86400;
+            }
+            break;
+        }
         case Hostile::SparseFile: {
             // Data at the start, in the middle and at the end of 64 MiB.
             const int file = ::open(QFile::encodeName(src + QStringLiteral("/sparse")).constData(),
@@ -1261,6 +1390,80 @@ private slots:
             QVERIFY2(bytesBelow(folder, name) == bytesBelow(sourceRoot, name), name.constData());
             QVERIFY2(allocatedBlocks(folder, name) <= allocatedBlocks(sourceRoot, name) + 8, name.constData());
         }
+        for (const QByteArray &name : copied) {
+            struct stat copy, original;
+            if (!statBelow(folder, name, &copy) || !S_ISDIR(copy.st_mode))
+                continue;
+            QVERIFY2(statBelow(sourceRoot, name, &original), name.constData());
+            QCOMPARE(folderLook(name, copy), folderLook(name, original));
+        }
+    }
+
+    // The sizing counts what the copy writes, byte for byte, whatever the
+    // tree: links back up and to "/", a cycle, the target inside the
+    // source, the source bind-mounted inside itself, unreadable entries.
+    // Beside the source lie a large file and a folder of its own; a file
+    // named "secret" is made unreadable.
+    void sizingMatchesTheCopy_data()
+    {
+        QTest::addColumn<QStringList>("tree"); // below src, as makeTree takes it
+        QTest::addColumn<bool>("targetInside"); // the target folder is src/target
+        QTest::newRow("link to the parent") << QStringList{"a", "up@.."} << false;
+        QTest::newRow("link two levels up") << QStringList{"a", "sub/", "sub/up@../.."} << false;
+        QTest::newRow("link to /") << QStringList{"a", "top@/"} << false;
+        QTest::newRow("link to a folder beside the source") << QStringList{"a", "out@../outside"} << false;
+        QTest::newRow("cycle")
+            << QStringList{"a", "sub/", "sub/b", "sub/back@..", "self@.", "sub/again@../sub"} << false;
+        QTest::newRow("target inside the source") << QStringList{"a", "to-target@target"} << true;
+        QTest::newRow("source bind-mounted inside itself")
+            << QStringList{"a", "inner/", "inner/again=."} << false;
+        QTest::newRow("unreadable entries") << QStringList{"a", "closed%", "secret"} << false;
+    }
+
+    void sizingMatchesTheCopy()
+    {
+        QFETCH(QStringList, tree);
+        QFETCH(bool, targetInside);
+        QString why;
+        if (!tree.filter(QStringLiteral("=")).isEmpty() && !TestMount::possible(&why))
+            QSKIP(qPrintable(why));
+        if (tree.contains(QStringLiteral("secret")) && !permissionsApply(root))
+            QSKIP("this process reads past file permissions (root with DAC override)");
+        writeFile(root + QStringLiteral("/beside.bin"), 1 << 20);
+        makeFolder(root + QStringLiteral("/outside"));
+        writeFile(root + QStringLiteral("/outside/o"), 3000);
+        if (targetInside) {
+            target = src + QStringLiteral("/target/");
+            makeFolder(target);
+            app.setTargetPath(target);
+        }
+        writeFile(target + QStringLiteral("old-backup"), 5000);
+        std::vector<std::unique_ptr<TestMount>> mounts;
+        makeTree(src, tree, 100, &mounts);
+        if (QTest::currentTestFailed())
+            return;
+        if (tree.contains(QStringLiteral("secret")))
+            QCOMPARE(::chmod(QFile::encodeName(src + QStringLiteral("/secret")).constData(), 0), 0);
+
+        setSourceTable(app, {{src, SourceSize::notComputed}});
+        ComputeSourcesSizeThread sizing(app);
+        sizing.start();
+        sizing.wait();
+        const quint64 sized = app.sources().value(src).size;
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        quint64 written = 0;
+        for (const QByteArray &name : byteTree(folder)) {
+            const Platform::Handle file = openBelow(folder, name);
+            struct stat status;
+            if (file && ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode))
+                written += quint64(status.st_size);
+        }
+        QVERIFY(written >= 100);
+        QCOMPARE(sized, written);
     }
 
     // A file that changes while it is copied is named in the table, and no

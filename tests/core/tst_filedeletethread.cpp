@@ -5,11 +5,15 @@
 
 #include "filedeletethread.h"
 #include "filehelpers.h"
+#include "platform/shownpath.h"
 
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -24,11 +28,19 @@ bool exists(const QString &path)
 // What is mounted inside an old backup, and which walk removes the backup.
 enum class Mounted { BindSameFileSystem, OtherFileSystem, BindFile };
 enum class Removal { DeletionRun, RemoveDirectory };
+// What a name of the target that matches a backup is, when it is no folder
+// of the target's disk.
+enum class OffTheTarget { BindMount, OtherFileSystem, Link };
+// Where the folders of a restricted mode are: in the old backup, or
+// elsewhere, reached through a link or a bind mount inside it.
+enum class Restricted { Inside, ThroughLink, BindMounted };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Mounted)
 Q_DECLARE_METATYPE(Removal)
+Q_DECLARE_METATYPE(OffTheTarget)
+Q_DECLARE_METATYPE(Restricted)
 
 class TestFileDeleteThread : public QObject
 {
@@ -64,7 +76,12 @@ private slots:
         app.deleteErrors() = QStringList{QStringLiteral("stale")};
     }
 
-    void cleanup() { scratch.reset(); }
+    void cleanup()
+    {
+        // Let QTemporaryDir remove what a failed case left restricted.
+        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), root});
+        scratch.reset();
+    }
 
     void progress_data()
     {
@@ -118,8 +135,10 @@ private slots:
         makeFolder(deep);
         writeFile(old + QStringLiteral("/a"), 100);
         writeFile(deep + QStringLiteral("/stuck"), 100);
-        QCOMPARE(::chmod(QFile::encodeName(deep).constData(), 0555), 0);
-        const auto restore = qScopeGuard([&] { ::chmod(QFile::encodeName(deep).constData(), 0755); });
+        // A folder of the user's own would be made writable first.
+        const OtherUsersFolder locked(deep, 0555);
+        if (!locked.given)
+            QSKIP("only root gives a folder to another user");
         setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 200}}});
 
         EventRecorder recorder;
@@ -144,6 +163,7 @@ private slots:
         QTest::newRow("path over PATH_MAX") << QByteArrayList{pathOverPathMax("deep")};
         QTest::newRow("links to a folder and a file")
             << QByteArrayList{"to-outside", "to-precious"};
+        QTest::newRow("names alike but for bytes that are not UTF-8") << QByteArrayList{"bad\xff", "bad\xfe"};
     }
 
     void hostileTrees()
@@ -174,6 +194,14 @@ private slots:
         QCOMPARE(QFileInfo(outside + QStringLiteral("/precious")).size(), qint64(5000));
         QCOMPARE(recorder.events.size(), files.size() + 2);
         QCOMPARE(recorder.events.at(files.size() - 1).percent, 100);
+        // Each file's event names it by a path of its own, one that leads
+        // back to its bytes.
+        QSet<QByteArray> told, removed;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            told << Platform::nativePath(recorder.events.at(i).fileName);
+            removed << QFile::encodeName(old) + '/' + files.at(i);
+        }
+        QCOMPARE(told, removed);
     }
 
     // The measurement, the deletion and the removal of an unfinished backup
@@ -257,6 +285,143 @@ private slots:
             QCOMPARE(QFileInfo(outside + QStringLiteral("/file")).size(), qint64(4000));
         else if (mounted == Mounted::BindSameFileSystem)
             QCOMPARE(QDir(outside).entryList(QDir::Files), precious);
+    }
+
+    // A name that matches a backup but is no folder of the target's disk:
+    // neither the measurement, the deletion nor the removal of an unfinished
+    // backup goes through it to what it leads to. The deletion names a mount
+    // point as not deleted and removes a link as a link.
+    void candidateOffTheTarget_data()
+    {
+        QTest::addColumn<OffTheTarget>("candidate");
+        QTest::addColumn<Removal>("removal");
+        const std::pair<const char *, OffTheTarget> candidates[] = {
+            {"bind mount of a folder of the same disk", OffTheTarget::BindMount},
+            {"another file system", OffTheTarget::OtherFileSystem},
+            {"link to a folder", OffTheTarget::Link},
+        };
+        for (const auto &[name, candidate] : candidates) {
+            QTest::addRow("%s, deletion", name) << candidate << Removal::DeletionRun;
+            QTest::addRow("%s, removeDirectory", name) << candidate << Removal::RemoveDirectory;
+        }
+    }
+
+    void candidateOffTheTarget()
+    {
+        QFETCH(OffTheTarget, candidate);
+        QFETCH(Removal, removal);
+        QString why;
+        if (candidate != OffTheTarget::Link && !TestMount::possible(&why))
+            QSKIP(qPrintable(why));
+        const QString name = QStringLiteral("2003-05-01-Test-01");
+        const QString old = target + name;
+        const QString elsewhere = root + QStringLiteral("/elsewhere");
+        makeFolder(elsewhere);
+        std::unique_ptr<TestMount> mount;
+        QString seen = elsewhere; // where what it leads to is seen
+        if (candidate == OffTheTarget::Link) {
+            makeLink(elsewhere, old);
+        } else {
+            makeFolder(old);
+            mount = std::make_unique<TestMount>(candidate == OffTheTarget::BindMount ? elsewhere : QString(), old);
+            QVERIFY2(mount->failure.isEmpty(), qPrintable(mount->failure));
+            if (candidate == OffTheTarget::OtherFileSystem)
+                seen = old;
+        }
+        const QStringList precious{seen + QStringLiteral("/a"), seen + QStringLiteral("/inner/b")};
+        makeFolder(seen + QStringLiteral("/inner"));
+        for (const QString &file : precious)
+            writeFile(file, 1000);
+
+        QCOMPARE(directorySize(old), quint64(0));
+        if (removal == Removal::DeletionRun) {
+            const QString real = target + QStringLiteral("2003-05-02-Test-01");
+            makeFolder(real);
+            writeFile(real + QStringLiteral("/r"), 10);
+            setCandidates({{name, DeleteCandidate{true, true, 2000}},
+                           {QStringLiteral("2003-05-02-Test-01"), DeleteCandidate{true, true, 10}}});
+            EventRecorder recorder;
+            runDeletion(recorder);
+            QCOMPARE(app.deleteErrors(), candidate == OffTheTarget::Link ? QStringList() : QStringList{old});
+            QVERIFY(!exists(real));
+        } else {
+            removeDirectory(old);
+        }
+        for (const QString &file : precious)
+            QVERIFY2(exists(file), qPrintable(file));
+    }
+
+    // The deletion and the removal of an unfinished backup empty folders of
+    // the user's own whatever their mode (a backup keeps its sources'), and
+    // change the mode of no folder outside the old backup.
+    void restrictedFolders_data()
+    {
+        QTest::addColumn<Restricted>("where");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<Removal>("removal");
+        const std::tuple<const char *, Restricted, int> rows[] = {
+            {"0555 folders", Restricted::Inside, 0555},
+            {"0444 folders", Restricted::Inside, 0444},
+            {"link to a 0555 folder elsewhere", Restricted::ThroughLink, 0555},
+            {"0555 folder bind-mounted inside", Restricted::BindMounted, 0555},
+        };
+        for (const auto &[name, where, mode] : rows) {
+            QTest::addRow("%s, deletion", name) << where << mode << Removal::DeletionRun;
+            QTest::addRow("%s, removeDirectory", name) << where << mode << Removal::RemoveDirectory;
+        }
+    }
+
+    void restrictedFolders()
+    {
+        QFETCH(Restricted, where);
+        QFETCH(int, mode);
+        QFETCH(Removal, removal);
+        if (!permissionsApply(root))
+            QSKIP("this process writes past file permissions (root with DAC override)");
+        QString why;
+        if (where == Restricted::BindMounted && !TestMount::possible(&why))
+            QSKIP(qPrintable(why));
+        const QString name = QStringLiteral("2003-05-01-Test-01");
+        const QString old = target + name;
+        const QString sub = old + QStringLiteral("/sub");
+        makeFolder(sub + QStringLiteral("/deeper"));
+        writeFile(old + QStringLiteral("/a"), 10);
+        writeFile(sub + QStringLiteral("/b"), 10);
+        const QString elsewhere = root + QStringLiteral("/elsewhere");
+        makeFolder(elsewhere);
+        writeFile(elsewhere + QStringLiteral("/f"), 10);
+        std::unique_ptr<TestMount> mount;
+        QStringList restricted{sub + QStringLiteral("/deeper"), sub, old}; // deepest first
+        if (where == Restricted::ThroughLink) {
+            makeLink(elsewhere, sub + QStringLiteral("/link"));
+            restricted = QStringList{elsewhere};
+        } else if (where == Restricted::BindMounted) {
+            makeFolder(sub + QStringLiteral("/mnt"));
+            mount = std::make_unique<TestMount>(elsewhere, sub + QStringLiteral("/mnt"));
+            QVERIFY2(mount->failure.isEmpty(), qPrintable(mount->failure));
+            restricted = QStringList{elsewhere};
+        }
+        for (const QString &folder : std::as_const(restricted))
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+
+        if (removal == Removal::DeletionRun) {
+            setCandidates({{name, DeleteCandidate{true, true, 30}}});
+            EventRecorder recorder;
+            runDeletion(recorder);
+            const QStringList notDeleted = where == Restricted::BindMounted
+                ? QStringList{sub + QStringLiteral("/mnt"), sub, old} : QStringList();
+            QCOMPARE(app.deleteErrors(), notDeleted);
+        } else {
+            removeDirectory(old);
+        }
+        QCOMPARE(exists(old), where == Restricted::BindMounted);
+        QVERIFY(!exists(old + QStringLiteral("/a")));
+        if (where != Restricted::Inside) {
+            struct stat status;
+            QCOMPARE(::stat(QFile::encodeName(elsewhere).constData(), &status), 0);
+            QCOMPARE(int(status.st_mode & 07777), mode);
+            QVERIFY(exists(elsewhere + QStringLiteral("/f")));
+        }
     }
 
     void folderAlreadyGone()

@@ -1,5 +1,6 @@
 #include "filehelpers.h"
 #include "gatedfolder.h"
+#include "testfiles.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
 
@@ -195,16 +196,17 @@ void FileHelpersTest::directorySizeCountsSparseFileInFull()
 
 void FileHelpersTest::directorySizeWhereListingsGiveNoTypes()
 {
-    // The FUSE folder lists its file without a type: only a look tells.
-    GatedFolder gated(4096 + 3);
+    // The FUSE folder lists its file without a type: only a look tells. The
+    // folder measured lies on the FUSE mount, not at its mount point.
+    GatedFolder gated(4096 + 3, QString(), QStringLiteral("inner"));
     REQUIRE_GATED_FOLDER(gated);
     gated.open();
-    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(gated.path()), false);
+    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(gated.heldFolder()), false);
     Platform::FolderListing listing;
     QVERIFY(folder && listing.read(folder.get()));
     QCOMPARE(listing.size(), qsizetype(1));
     QCOMPARE(int(listing.begin()->type), int(DT_UNKNOWN));
-    QCOMPARE(directorySize(gated.path()), quint64(4096 + 3));
+    QCOMPARE(directorySize(gated.heldFolder()), quint64(4096 + 3));
 }
 
 void FileHelpersTest::removeDirectoryRemovesTree()
@@ -236,7 +238,10 @@ void FileHelpersTest::removeDirectoryKeepsWhatFailed()
     writeFile("tree/locked/stuck", 1);
     writeFile("tree/free/gone", 1);
     writeFile("tree/loose", 1);
-    QVERIFY(QFile::setPermissions(path("tree/locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    // A folder of the user's own would be made writable first.
+    const OtherUsersFolder locked(path("tree/locked"), 0555);
+    if (!locked.given)
+        QSKIP("only root gives a folder to another user");
     if (QFile::remove(path("tree/locked/stuck")))
         QSKIP("this process writes past file permissions");
     removeDirectory(path("tree"));

@@ -1,10 +1,12 @@
 // The one walk under every tree walk of the program: the order it hands
-// entries over in, the folders its policy keeps it out of, and that every
-// folder it enters is left again, whatever ended the walk.
+// entries over in, the folders its policy keeps it out of, that every
+// folder it enters is left again, whatever ended the walk, and the paths it
+// shows for names of any bytes.
 
 #include "workertesting.h"
 
 #include "folderwalk.h"
+#include "platform/shownpath.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,6 +94,7 @@ enum Flag {
     FollowLinks = 16,
     SkipTarget = 32, // the folder "target" is skipped
     SkipFirst = 64, // the first folder is skipped
+    FromHolder = 128, // the walk starts at "top", keeping to the mount of the folder that holds it
 };
 
 } // namespace
@@ -153,6 +156,12 @@ private slots:
             << QStringList{"real/", "real/x", "view=real"} << int(Sorted) << -1
             << QStringList{"enter .", "visit real", "enter real", "visit real/x", "leave real",
                            "visit view", "enter view", "visit view/x", "leave view", "leave ."};
+        QTest::newRow("the first folder a bind mount on the mount kept to")
+            << QStringList{"real/", "real/x", "top=real"} << int(Sorted | KeepToMount | FromHolder) << -1
+            << QStringList{"refused . other mount"};
+        QTest::newRow("the first folder a plain folder of the mount kept to")
+            << QStringList{"top/", "top/x", "top/in!"} << int(Sorted | KeepToMount | FromHolder) << -1
+            << QStringList{"enter .", "visit in", "refused in other mount", "visit x", "leave ."};
         QTest::newRow("a bind mount met again further down")
             << QStringList{"real/", "real/inner/", "real/inner/again=real"} << int(Sorted | GuardLoops) << -1
             << QStringList{"enter .", "visit real", "enter real", "visit real/inner", "enter real/inner",
@@ -203,13 +212,59 @@ private slots:
             QVERIFY(::stat(QFile::encodeName(root).constData(), &status) == 0);
             policy.skipped << Platform::idOf(status);
         }
-        Recorder recorder(root, flags & FollowLinks, stopAfter);
-        FolderWalk(policy, recorder).walk(AT_FDCWD, QFile::encodeName(root), root, false);
+        QString first = root;
+        if (flags & FromHolder) {
+            first = root + QStringLiteral("/top");
+            const Platform::Handle holder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
+            Platform::MountId mount;
+            QVERIFY(holder && Platform::mountOf(holder.get(), &mount));
+            policy.mountToKeep = mount;
+        }
+        Recorder recorder(first, flags & FollowLinks, stopAfter);
+        FolderWalk(policy, recorder).walk(AT_FDCWD, QFile::encodeName(first), first, false);
         QCOMPARE(recorder.log, log);
 
         made.clear();
         for (const char *unreadable : {"/closed", "/locked"})
             ::chmod(QFile::encodeName(root + QLatin1String(unreadable)).constData(), 0755);
+    }
+
+    // Every name shows as its own text, one that leads back to its bytes:
+    // bytes that are not UTF-8 as "\xhh", a backslash that would read as
+    // one as "\x5c".
+    void shownPaths_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("/home/me/a b.txt") << QStringLiteral("/home/me/a b.txt");
+        QTest::newRow("UTF-8 of two, three and four bytes")
+            << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80")
+            << QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80");
+        QTest::newRow("stray bytes") << QByteArray("bad\xff") << QStringLiteral("bad\\xff");
+        QTest::newRow("the other stray byte") << QByteArray("bad\xfe") << QStringLiteral("bad\\xfe");
+        QTest::newRow("Latin-1") << QByteArray("caf\xe9/\xe9t\xe9") << QStringLiteral("caf\\xe9/\\xe9t\\xe9");
+        QTest::newRow("sequence cut short at the end")
+            << QByteArray("a\xe2\x82") << QStringLiteral("a\\xe2\\x82");
+        QTest::newRow("sequence cut short by ASCII") << QByteArray("\xc3(") << QStringLiteral("\\xc3(");
+        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QStringLiteral("\\xc0\\xaf");
+        QTest::newRow("overlong of three bytes")
+            << QByteArray("\xe0\x80\xaf") << QStringLiteral("\\xe0\\x80\\xaf");
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xed\\xa0\\x80");
+        QTest::newRow("past U+10FFFF")
+            << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xf4\\x90\\x80\\x80");
+        QTest::newRow("backslash") << QByteArray("a\\b\\x") << QStringLiteral("a\\b\\x");
+        QTest::newRow("backslash that reads as an escape")
+            << QByteArray("a\\x41\\xff") << QStringLiteral("a\\x5cx41\\x5cxff");
+        QTest::newRow("backslash before a stray byte") << QByteArray("\\\xff") << QStringLiteral("\\\\xff");
+    }
+
+    void shownPaths()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(Platform::shownPath(bytes), shown);
+        QCOMPARE(Platform::shownPath(bytes.constData()), shown);
+        QCOMPARE(Platform::nativePath(shown), bytes);
     }
 
     // Without a sort every entry still comes once, as the listing has it.

@@ -167,6 +167,26 @@ class TestPowerCut : public QObject
         return survivors;
     }
 
+    static constexpr int overwriteBytes = 8192;
+
+    // Writes bytes over the start of the file (opened with extra flags) and,
+    // if asked, flushes it.
+    static void writeAndFlush(const QString &path, const QByteArray &bytes, int flags, bool flush = true)
+    {
+        const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+        QVERIFY2(file >= 0, qPrintable(path));
+        // O_DIRECT takes only buffers aligned to the disk's blocks.
+        void *buffer = nullptr;
+        QCOMPARE(::posix_memalign(&buffer, 4096, size_t(bytes.size())), 0);
+        std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
+        const ssize_t written = ::pwrite(file, buffer, size_t(bytes.size()), 0);
+        std::free(buffer);
+        const bool flushed = !flush || ::fdatasync(file) == 0;
+        ::close(file);
+        QCOMPARE(written, ssize_t(bytes.size()));
+        QVERIFY(flushed);
+    }
+
     int sourceEntries(const QString &from) const
     {
         int entries = 0;
@@ -209,6 +229,31 @@ private slots:
     }
 
     void cleanupTestCase() { scratch.reset(); }
+
+    // The cut loses exactly what no flush passed on: of two files written
+    // and flushed, then overwritten on the disk itself (O_DIRECT), the one
+    // flushed after its overwrite has the new bytes, the other the old ones.
+    void theDiskKeepsOnlyWhatWasFlushed()
+    {
+        ModelledUsbDisk disk(scratch->path() + QStringLiteral("/disk"), diskMebibytes, cutDisk);
+        QVERIFY2(disk.unavailable.isEmpty(), qPrintable(disk.unavailable));
+        const QByteArray before(overwriteBytes, 'o');
+        const QByteArray after(overwriteBytes, 'n');
+        for (const char *name : {"/flushed", "/unflushed"}) {
+            writeAndFlush(disk.mountPoint + QLatin1String(name), before, 0);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        writeAndFlush(disk.mountPoint + QStringLiteral("/flushed"), after, O_DIRECT);
+        writeAndFlush(disk.mountPoint + QStringLiteral("/unflushed"), after, O_DIRECT, false);
+        QVERIFY(disk.cutNow());
+
+        QString why;
+        const QString survivor = disk.mountSurvivor(&why);
+        QVERIFY2(!survivor.isNull(), qPrintable(why));
+        QVERIFY(contents(survivor + QStringLiteral("/flushed")) == after);
+        QVERIFY(contents(survivor + QStringLiteral("/unflushed")) == before);
+    }
 
     // Where the power goes, as the part of the whole copy's flushes done
     // by then; past 1: after the copy has ended.

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -123,9 +124,60 @@ private slots:
         QVERIFY(app.deleteCandidates().isEmpty());
     }
 
-    void stopBetweenFolders()
+    // A name that matches but is no folder of the target's own disk frees
+    // nothing there: it is no candidate and is never measured. Named as the
+    // oldest, measured through, it would cover the whole shortfall.
+    void noCandidateOffTheTarget_data()
+    {
+        QTest::addColumn<QStringList>("shapes");
+        QTest::addColumn<bool>("mounted");
+        QTest::newRow("bind mount of a folder of the same disk")
+            << QStringList{"elsewhere/", "elsewhere/big", "2003-05-01-Test-00=elsewhere"} << true;
+        QTest::newRow("another file system") << QStringList{"2003-05-01-Test-00!"} << true;
+        QTest::newRow("link to a folder")
+            << QStringList{"elsewhere/", "elsewhere/big", "2003-05-01-Test-00@elsewhere"} << false;
+        QTest::newRow("a file") << QStringList{"2003-05-01-Test-00"} << false;
+    }
+
+    void noCandidateOffTheTarget()
+    {
+        QFETCH(QStringList, shapes);
+        QFETCH(bool, mounted);
+        QString why;
+        if (mounted && !TestMount::possible(&why))
+            QSKIP(qPrintable(why));
+        makeOldBackups();
+        std::vector<std::unique_ptr<TestMount>> mounts;
+        makeTree(scratch->path(), shapes, 5000, &mounts);
+        ::sync();
+        setSourceTable(app, {{QStringLiteral("/needed"), app.freeSpace() + 500}});
+
+        EventRecorder recorder;
+        PrepareDeleteThread measurement(app);
+        measurement.startFor(&recorder);
+        QTRY_COMPARE(recorder.count(prepared), 1);
+        measurement.stop();
+
+        QCOMPARE(app.deleteCandidates().keys(),
+                 QStringList({QStringLiteral("2003-05-01-Test-01"), QStringLiteral("2003-05-01-Test-02"),
+                              QStringLiteral("2004-01-09-Test-01")}));
+        QList<bool> proposed;
+        for (const DeleteCandidate &candidate : app.deleteCandidates()) {
+            QCOMPARE(candidate.size, quint64(300));
+            proposed << candidate.proposed;
+        }
+        QCOMPARE(proposed, (QList<bool>{true, true, false}));
+    }
+
+    // A stop in the middle of a large old backup: its walk goes back up at
+    // once, without another file, and it gets no size cut short.
+    void stopDuringAFolder()
     {
         makeOldBackups();
+        const QString large = target + QStringLiteral("2003-05-01-Test-02/many/");
+        makeFolder(large);
+        for (int i = 0; i < 2000; ++i)
+            writeFile(large + QString::number(i), 1);
         setSourceTable(app, {{QStringLiteral("/needed"), ~quint64(0) >> 1}});
         // Held at the first file of the second candidate.
         HoldAtFile::arm(QStringLiteral("-Test-02/"));
@@ -136,10 +188,9 @@ private slots:
         QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
         stopHeldWalk(measurement, [&] { measurement.stop(); });
 
-        // The folder being measured is finished; the next one is never begun.
-        QCOMPARE(app.deleteCandidates().keys(),
-                 QStringList({QStringLiteral("2003-05-01-Test-01"), QStringLiteral("2003-05-01-Test-02")}));
-        QCOMPARE(app.deleteCandidates().value(QStringLiteral("2003-05-01-Test-02")).size, quint64(300));
+        QCOMPARE(HoldAtFile::looksAfterHold(), 0);
+        // The folders measured before stay; the next one is never begun.
+        QCOMPARE(app.deleteCandidates().keys(), QStringList({QStringLiteral("2003-05-01-Test-01")}));
         QCoreApplication::processEvents(); // the run has ended: whatever it posted is queued
         QCOMPARE(recorder.events, EventList());
     }

@@ -7,7 +7,9 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -231,6 +233,39 @@ private slots:
         QCOMPARE(sizeOf(big), quint64(50));
         QCOMPARE(sizeOf(c), quint64(50));
         QCOMPARE(recorder.events, events({sized, sizingDone, sized, sized, sizingDone}));
+    }
+
+    // A stop ends the walk at the next entry, not at the next folder: no
+    // other file of the folder being listed is looked at.
+    void stopEndsTheWalkAtTheNextEntry()
+    {
+        const QString big = root + QStringLiteral("/big");
+        makeFolder(big);
+        for (int i = 0; i < 20; ++i)
+            writeFile(big + QStringLiteral("/f%1").arg(i), 10);
+        addUnsized({big});
+
+        HoldAtFile::arm(QStringLiteral("/big/"));
+        thread.start();
+        QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
+        std::atomic<bool> heldAgain{false};
+        std::atomic<bool> asked{false};
+        std::thread releaser([&] {
+            asked = QTest::qWaitFor([&] { return thread.stopAsked(); }, 10000);
+            HoldAtFile::arm(QStringLiteral("/big/")); // a further file of the folder is held too
+            HoldAtFile::goOn().release();
+            while (!thread.isFinished()) {
+                if (HoldAtFile::reached().tryAcquire(1, 10)) {
+                    heldAgain = true;
+                    HoldAtFile::goOn().release();
+                }
+            }
+        });
+        thread.stop();
+        releaser.join();
+        QVERIFY2(asked, "the stop was never asked for");
+        QVERIFY2(!heldAgain, "the walk looked at another file after the stop");
+        QCOMPARE(sizeOf(big), SourceSize::notComputed);
     }
 
     void receiverHandOff()

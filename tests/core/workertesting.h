@@ -310,16 +310,30 @@ struct HoldAtFile
     static void arm(const QString &marker)
     {
         markerText() = marker;
+        held() = false;
+        looksAfter() = 0;
         armed() = true;
         Platform::setResourceForkPathFunction(&forkPath);
     }
     static void disarm() { armed() = false; }
+    // The fork look-ups after the held one: the files the walk went on to.
+    static int looksAfterHold() { return looksAfter(); }
 
 private:
     static std::atomic<bool> &armed()
     {
         static std::atomic<bool> flag{false};
         return flag;
+    }
+    static std::atomic<bool> &held()
+    {
+        static std::atomic<bool> flag{false};
+        return flag;
+    }
+    static std::atomic<int> &looksAfter()
+    {
+        static std::atomic<int> count{0};
+        return count;
     }
     static QString &markerText()
     {
@@ -332,6 +346,9 @@ private:
         if (armed() && file.contains(markerText()) && armed().compare_exchange_strong(expected, false)) {
             reached().release();
             goOn().acquire();
+            held() = true;
+        } else if (held()) {
+            ++looksAfter();
         }
         return SidecarForks::path(file);
     }

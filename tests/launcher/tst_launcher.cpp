@@ -68,6 +68,10 @@ private slots:
     void fileManagerClasses_data();
     void fileManagerClasses();
     void namelessWindowIgnored();
+    void activeWindowGone_data();
+    void activeWindowGone();
+    void activeWindowIdReused();
+    void goneWindowNamedAtStart();
     void refusedOnSwitchBack();
     void refusedAtStart_data();
     void refusedAtStart();
@@ -371,8 +375,8 @@ void LauncherTest::fileManagerClasses()
     QCOMPARE(launcher->hotKeyRegistered(), fileManager);
 }
 
-// A window whose class cannot be had, or that is gone already, changes
-// nothing either way.
+// A window whose class cannot be had changes nothing either way; one that
+// does not exist counts as no window, so the held key stays held.
 void LauncherTest::namelessWindowIgnored()
 {
     QVERIFY(startLauncher());
@@ -383,6 +387,9 @@ void LauncherTest::namelessWindowIgnored()
     x->setActiveWindow(0x1fffff); // no such window
     settle();
     QCOMPARE(heldGrabs(), 4);
+    x->setActiveWindow(x->rootWindow()); // classless too; switches still heard after it
+    settle();
+    QCOMPARE(heldGrabs(), 4);
 
     FakeWindow terminal;
     QVERIFY(terminal.start(QStringLiteral("XTerm")));
@@ -391,6 +398,88 @@ void LauncherTest::namelessWindowIgnored()
     settle();
     QCOMPARE(heldGrabs(), 0);
     QCOMPARE(logged, QList<QByteArray>());
+}
+
+void LauncherTest::activeWindowGone_data()
+{
+    QTest::addColumn<bool>("namedAfterDestruction");
+    QTest::addColumn<bool>("namelessInBetween"); // then the application again: no switch
+    // Window managers may keep naming the window they last activated.
+    QTest::newRow("destroyed while active, still named") << false << false;
+    QTest::newRow("named once destroyed, before the launcher looks") << true << false;
+    QTest::newRow("destroyed after a nameless window came and went") << false << true;
+}
+
+// An active window that no longer exists is no window: the desktop is in
+// front, and the hot key opens the application.
+void LauncherTest::activeWindowGone()
+{
+    QFETCH(bool, namedAfterDestruction);
+    QFETCH(bool, namelessInBetween);
+    QVERIFY(startLauncher());
+    const QStringList passive{QStringLiteral("--passive")};
+    FakeWindow application;
+    QVERIFY(application.start(QStringLiteral("Tolvabackup"), passive));
+    FakeWindow terminal;
+    QVERIFY(terminal.start(QStringLiteral("XTerm"), passive));
+    FakeWindow nameless;
+    QVERIFY(nameless.start(QString(), passive + QStringList{QStringLiteral("--no-class")}));
+    x->setActiveWindow(namedAfterDestruction ? terminal.window() : application.window());
+    QCOMPARE(grabsOnceRegistered(false), 0);
+    if (namelessInBetween) {
+        x->setActiveWindow(nameless.window());
+        settle();
+        x->setActiveWindow(application.window());
+        settle();
+        QCOMPARE(heldGrabs(), 0);
+    }
+
+    x->destroyWindow(application.window());
+    if (namedAfterDestruction)
+        x->setActiveWindow(application.window());
+    QCOMPARE(grabsOnceRegistered(true), 4);
+    QVERIFY(pressKeys({QStringLiteral("ctrl+s")}));
+    QTRY_COMPARE(stubRuns(bundle), QStringList{QStringLiteral("ran 0")});
+    QCOMPARE(logged, QList<QByteArray>());
+}
+
+// The server hands a new program the ids of one that ended: a window under
+// the id of an active window that was destroyed is another window.
+void LauncherTest::activeWindowIdReused()
+{
+    QVERIFY(startLauncher());
+    auto application = std::make_unique<FakeWindow>();
+    QVERIFY(application->start(QStringLiteral("Tolvabackup")));
+    const xcb_window_t firstId = application->window();
+    QCOMPARE(grabsOnceRegistered(false), 0);
+    application.reset(); // the program ends; its window stays named
+    QCOMPARE(grabsOnceRegistered(true), 4);
+
+    application = std::make_unique<FakeWindow>();
+    QVERIFY(application->start(QStringLiteral("Tolvabackup")));
+    QCOMPARE(application->window(), firstId); // what this test is about
+    QCOMPARE(grabsOnceRegistered(false), 0);
+    application.reset();
+    QCOMPARE(grabsOnceRegistered(true), 4);
+    QVERIFY(pressKeys({QStringLiteral("ctrl+s")}));
+    QTRY_COMPARE(stubRuns(bundle), QStringList{QStringLiteral("ran 0")});
+}
+
+// Started while a window that is gone is named: a new window under its id
+// later is a switch like any other.
+void LauncherTest::goneWindowNamedAtStart()
+{
+    const xcb_window_t id = x->createWindow(QStringLiteral("Tolvabackup"));
+    x->setActiveWindow(id);
+    x->destroyWindow(id);
+    QVERIFY(startLauncher());
+    QCOMPARE(grabsOnceRegistered(true), 4);
+
+    QCOMPARE(x->createWindow(QStringLiteral("Tolvabackup"), id), id);
+    x->setActiveWindow(id);
+    QCOMPARE(grabsOnceRegistered(false), 0);
+    x->destroyWindow(id);
+    QCOMPARE(grabsOnceRegistered(true), 4);
 }
 
 void LauncherTest::refusedOnSwitchBack()

@@ -122,6 +122,24 @@ void XTestClient::setActiveWindow(xcb_window_t window)
     sync();
 }
 
+void XTestClient::destroyWindow(xcb_window_t window)
+{
+    xcb_destroy_window(connection, window);
+    sync();
+}
+
+xcb_window_t XTestClient::createWindow(const QString &className, xcb_window_t id)
+{
+    const xcb_window_t window = id != XCB_WINDOW_NONE ? id : xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const QByteArray wmClass = QByteArray("test", 5) + className.toLatin1() + '\0';
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS,
+                        XCB_ATOM_STRING, 8, std::uint32_t(wmClass.size()), wmClass.constData());
+    sync();
+    return window;
+}
+
 void XTestClient::sync()
 {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));

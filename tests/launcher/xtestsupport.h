@@ -41,7 +41,14 @@ public:
     bool holdKey(std::uint32_t keysym, std::uint16_t modifiers);
     void releaseKey(std::uint32_t keysym, std::uint16_t modifiers);
 
+    xcb_window_t rootWindow() const { return root; }
     void setActiveWindow(xcb_window_t window);
+    // Destroys another program's window, as its end would, and waits until
+    // the server has done it.
+    void destroyWindow(xcb_window_t window);
+    // A window of this client with that class, under id when one is given
+    // (an id of this client's that is free again).
+    xcb_window_t createWindow(const QString &className, xcb_window_t id = XCB_WINDOW_NONE);
     // A round trip: the server has handled everything sent before.
     void sync();
 

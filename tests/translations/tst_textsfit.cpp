@@ -46,7 +46,7 @@ ScreenMaker make()
     return [] { return std::make_unique<Screen>(); };
 }
 
-ScreenMaker alertWith(const char *context, const char *text, int mode)
+ScreenMaker alertWith(const char *context, const char *text, AlertMode mode)
 {
     return [=] {
         auto box = std::make_unique<alertForm>();
@@ -64,11 +64,13 @@ const std::map<QString, ScreenMaker> &screens()
          alertWith("BackupApplication",
                    "Several source folders could not be added to the list. "
                    "Remember that a source folder cannot contain another source folder.",
-                   0)},
+                   AlertMode::OkOnly)},
         {QStringLiteral("alertForm-yesno"),
          alertWith("BackupApplication",
-                   "Are you sure you want to quit?\nIf you quit the program now,\nyour data will not be saved.", 1)},
-        {QStringLiteral("alertForm-retry"), alertWith("backupInProgressForm", "Are you sure you want to cancel?", 2)},
+                   "Are you sure you want to quit?\nIf you quit the program now,\nyour data will not be saved.",
+                   AlertMode::YesNo)},
+        {QStringLiteral("alertForm-retry"), alertWith("backupInProgressForm", "Are you sure you want to cancel?",
+                                                      AlertMode::RetryCancel)},
         {QStringLiteral("nodriveForm"), make<nodriveForm>()},
         {QStringLiteral("splashForm"), make<splashForm>()},
         {QStringLiteral("preparingForm"), make<preparingForm>()},
@@ -351,7 +353,7 @@ void TextsFitTest::messagesFit()
         screen = std::move(report);
     } else {
         auto box = std::make_unique<alertForm>();
-        box->setAlert(text, 1);
+        box->setAlert(text, AlertMode::YesNo);
         label = box->alertTextLabel;
         screen = std::move(box);
     }

@@ -141,7 +141,7 @@ void AlertFormTest::modes()
     alertForm box;
     if (wrong)
         QTest::ignoreMessage(QtDebugMsg, "SetAlert::wrong param");
-    box.setAlert(QStringLiteral("Message"), mode);
+    box.setAlert(QStringLiteral("Message"), static_cast<AlertMode>(mode));
     box.show();
 
     QCOMPARE(box.okPushButton->isVisible(), ok);
@@ -184,7 +184,7 @@ void AlertFormTest::results()
     alertForm box;
     if (mode == 3)
         QTest::ignoreMessage(QtDebugMsg, "SetAlert::wrong param");
-    box.setAlert(QStringLiteral("Are you sure?"), mode);
+    box.setAlert(QStringLiteral("Are you sure?"), static_cast<AlertMode>(mode));
     bool visible = false;
     const int r = runBox(box, [&] {
         visible = box.isVisible();
@@ -202,18 +202,19 @@ void AlertFormTest::messageText()
 {
     alertForm box;
     const QString text = QStringLiteral("The target folder is not accessible!");
-    box.setAlert(text, 0);
+    box.setAlert(text, AlertMode::OkOnly);
     QCOMPARE(box.alertTextLabel->text(), text);
 
     alertForm empty;
-    empty.setAlert(QString(), 0);
+    empty.setAlert(QString(), AlertMode::OkOnly);
     QVERIFY(empty.alertTextLabel->text().isEmpty());
 
     // A long message wraps: it needs several lines of the label's width.
     alertForm longBox;
     longBox.setAlert(QStringLiteral("Are you sure you want to quit? If you quit the program now, "
                                     "your data will not be saved, and every source will have to "
-                                    "be copied again."), 1);
+                                    "be copied again."),
+                     AlertMode::YesNo);
     const QFontMetrics metrics(longBox.alertTextLabel->font());
     QVERIFY(longBox.alertTextLabel->heightForWidth(330) >= 2 * metrics.height());
     QVERIFY(longBox.alertTextLabel->heightForWidth(330) <= 65);
@@ -222,7 +223,7 @@ void AlertFormTest::messageText()
 void AlertFormTest::languageChangeRestoresPlaceholder()
 {
     alertForm box;
-    box.setAlert(QStringLiteral("Message"), 2);
+    box.setAlert(QStringLiteral("Message"), AlertMode::RetryCancel);
     QEvent change(QEvent::LanguageChange);
     QApplication::sendEvent(&box, &change);
     QCOMPARE(box.alertTextLabel->text(),
@@ -251,7 +252,7 @@ void AlertFormTest::installedTranslationRetranslates()
     } french;
 
     alertForm box;
-    box.setAlert(QStringLiteral("Message"), 1);
+    box.setAlert(QStringLiteral("Message"), AlertMode::YesNo);
     box.show();
     QVERIFY(QCoreApplication::installTranslator(&french));
     QTRY_COMPARE(box.yesPushButton->text(), QStringLiteral("Oui"));
@@ -259,7 +260,7 @@ void AlertFormTest::installedTranslationRetranslates()
     QVERIFY(box.alertTextLabel->text() != QStringLiteral("Message"));
     // The texts set by setAlert are translated too.
     alertForm retry;
-    retry.setAlert(QStringLiteral("Message"), 2);
+    retry.setAlert(QStringLiteral("Message"), AlertMode::RetryCancel);
     QCOMPARE(retry.yesPushButton->text(), QStringLiteral("Réessayer"));
     QVERIFY(QCoreApplication::removeTranslator(&french));
     QTRY_COMPARE(box.yesPushButton->text(), QStringLiteral("Yes"));
@@ -277,7 +278,8 @@ void AlertFormTest::coreMessagesUseTheBox()
         yesShown = box->yesPushButton->isVisible();
         QTest::mouseClick(box->yesPushButton, Qt::LeftButton);
     });
-    QCOMPARE(BackupApplication::instance()->showMessage(QStringLiteral("Quit?"), 1), 1);
+    QCOMPARE(BackupApplication::instance()->showMessage(QStringLiteral("Quit?"), AlertMode::YesNo),
+             1);
     QCOMPARE(shownText, QStringLiteral("Quit?"));
     QVERIFY(yesShown);
     QVERIFY(!QApplication::activeModalWidget());

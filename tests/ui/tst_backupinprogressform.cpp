@@ -1,10 +1,12 @@
 // The copy progress page on a real copy to the external loop volume: its
-// progress, the cancel question with each answer, the copy ending while the
-// question is open, and the page going away while it copies.
+// progress, the cancel question with each answer, the window kept live
+// while a cancelled copy winds down, the copy ending while the question is
+// open, and the page going away while it copies.
 
 #include "backuptesting.h"
 
 #include "backupinprogressform.h"
+#include "gatedfolder.h"
 #include "completesuccessform.h"
 #include "completewitherrorsform.h"
 #include "mainform.h"
@@ -18,11 +20,36 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
 // Large enough that the copy still runs when the test acts on the page.
 constexpr qint64 bigFileSize = qint64(160) << 20;
+
+bool slowDiskPreloaded()
+{
+    return qgetenv("LD_PRELOAD").contains("flushfails");
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) : widget(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == widget && e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> widget;
+};
 
 } // namespace
 
@@ -40,9 +67,12 @@ private slots:
     void cancelAnsweredNo_data();
     void cancelAnsweredNo();
     void cancelAnsweredYes();
+    void stopKeepsTheWindowLive_data();
+    void stopKeepsTheWindowLive();
     void copyEndsWhileAsking_data();
     void copyEndsWhileAsking();
     void destroyedWhileCopying();
+    void destroyedWhileACancelWindsDown();
 
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
@@ -51,6 +81,11 @@ private:
     QString copiedBigFile();
     qint64 bigFileWritten();
     backupInProgressForm *startCopy();
+    // A source of a few letters, on a target disk whose every flush takes
+    // seconds, as the preload of tests/common/flushfails.c makes it.
+    void useLettersOnASlowDisk();
+    // The copy of the first letter waits for its flush.
+    bool letterInAFlush();
 
     LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DISK"))};
     std::unique_ptr<ExternalDisk> disk;
@@ -77,6 +112,7 @@ void BackupInProgressFormTest::init()
 void BackupInProgressFormTest::cleanup()
 {
     backToMainPage(app());
+    qunsetenv("TOLVA_FLUSH_DELAY_MS");
 }
 
 QString BackupInProgressFormTest::copiedBigFile()
@@ -105,6 +141,25 @@ backupInProgressForm *BackupInProgressFormTest::startCopy()
 {
     app().showCopyInProgressMode();
     return shownScreen<backupInProgressForm>();
+}
+
+void BackupInProgressFormTest::useLettersOnASlowDisk()
+{
+    const QString folder = sourceDir.filePath(QStringLiteral("Letters"));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(writeFile(folder + QStringLiteral("/letter-%1.txt").arg(i), fileContents(1000)));
+    useSources(app(), {folder});
+    // Read at every flush; cleanup() takes it away.
+    qputenv("TOLVA_FLUSH_DELAY_MS", "4000");
+}
+
+bool BackupInProgressFormTest::letterInAFlush()
+{
+    const QStringList folders = backupFolders(app());
+    return folders.size() == 1
+           && !copiesInProgress(app().data().targetPath() + folders.first() + QStringLiteral("/Letters"),
+                                QStringLiteral("letter-0.txt"))
+                   .isEmpty();
 }
 
 void BackupInProgressFormTest::showsTheCopyAsItGoes()
@@ -191,7 +246,7 @@ void BackupInProgressFormTest::cancelAnsweredYes()
     QVERIFY(clickChild(page, "cancelBackupPushButton"));
 
     QCOMPARE(answers.seen.size(), 1);
-    QVERIFY(shownScreen<mainForm>());
+    QTRY_VERIFY(shownScreen<mainForm>());
     QVERIFY(app().quitCommand()->isEnabled());
     QCOMPARE(backupFolders(app()), QStringList());
 
@@ -203,6 +258,89 @@ void BackupInProgressFormTest::cancelAnsweredYes()
     QVERIFY(!shownScreen<completeSuccessForm>());
     QVERIFY(!shownScreen<completeWithErrorsForm>());
     QVERIFY(shownScreen<mainForm>());
+}
+
+void BackupInProgressFormTest::stopKeepsTheWindowLive_data()
+{
+    QTest::addColumn<bool>("heldInAFlush"); // else in the listing of a folder
+    QTest::newRow("flush in progress") << true;
+    QTest::newRow("listing in progress") << false;
+}
+
+// After Yes the copy still ends what it is in (a flush of the slow disk,
+// the listing of a slow folder) and the backup folder still goes: the page
+// stays meanwhile, its window live and its buttons doing nothing, and the
+// main page comes once the folder is gone.
+void BackupInProgressFormTest::stopKeepsTheWindowLive()
+{
+    QFETCH(bool, heldInAFlush);
+    std::unique_ptr<GatedFolder> gated;
+    if (heldInAFlush) {
+        if (!slowDiskPreloaded())
+            QSKIP("needs the flushfails preload (see tests/ui/CMakeLists.txt)");
+        useLettersOnASlowDisk();
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        gated = std::make_unique<GatedFolder>(4096);
+        REQUIRE_GATED_FOLDER(*gated);
+        gated->open();
+        useSources(app(), {gated->path()});
+        gated->close();
+    }
+    QPointer<backupInProgressForm> page = startCopy();
+    QVERIFY(page);
+    const auto held = [&] {
+        if (heldInAFlush)
+            return letterInAFlush();
+        // The folder whose listing waits.
+        const QStringList folders = backupFolders(app());
+        return folders.size() == 1
+               && QFileInfo(app().data().targetPath() + folders.first() + QStringLiteral("/gated")).isDir();
+    };
+    QVERIFY(waitWithoutEvents(held));
+
+    // From the Yes on: rounds of the event loop and paints while the page
+    // still shows, and what the target held when the main page came.
+    int rounds = 0;
+    std::optional<QStringList> foldersWhenMainCame;
+    std::unique_ptr<PaintCounter> painted;
+    QTimer tick;
+    tick.setInterval(10);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (page && shownScreen<backupInProgressForm>() == page) {
+            ++rounds;
+            page->update();
+        }
+        if (shownScreen<mainForm>() && !foldersWhenMainCame)
+            foldersWhenMainCame = backupFolders(app());
+    });
+    BoxAnswers answers;
+    answers.pushAction([&](tolvadialog *box) {
+        painted = std::make_unique<PaintCounter>(page);
+        tick.start();
+        clickChild(box, "yesPushButton");
+    });
+    QVERIFY(clickChild(page, "cancelBackupPushButton"));
+    QCOMPARE(answers.seen.size(), 1);
+
+    QTRY_VERIFY(rounds >= 5 && painted && painted->paints >= 1);
+    QVERIFY(page && shownScreen<backupInProgressForm>() == page);
+    QCOMPARE(backupFolders(app()).size(), 1);
+    // Cancel asks nothing now, and Quit stays off.
+    BoxAnswers noMoreQuestions;
+    noMoreQuestions.push("noPushButton");
+    QVERIFY(clickChild(page, "cancelBackupPushButton"));
+    QVERIFY(noMoreQuestions.seen.isEmpty());
+    QVERIFY(!app().quitCommand()->isEnabled());
+    QVERIFY(!shownScreen<mainForm>());
+
+    if (gated)
+        gated->open();
+    QTRY_VERIFY_WITH_TIMEOUT(foldersWhenMainCame.has_value(), 20000);
+    QCOMPARE(*foldersWhenMainCame, QStringList());
+    QVERIFY(app().quitCommand()->isEnabled());
+    QVERIFY(noMoreQuestions.seen.isEmpty());
 }
 
 void BackupInProgressFormTest::copyEndsWhileAsking_data()
@@ -254,7 +392,7 @@ void BackupInProgressFormTest::copyEndsWhileAsking()
         QVERIFY(shownScreen<completeSuccessForm>());
         QVERIFY(copied());
     } else {
-        QVERIFY(shownScreen<mainForm>());
+        QTRY_VERIFY(shownScreen<mainForm>());
         QVERIFY(!shownScreen<completeSuccessForm>());
         QCOMPARE(backupFolders(app()), QStringList());
     }
@@ -270,6 +408,27 @@ void BackupInProgressFormTest::destroyedWhileCopying()
     QCOMPARE(backupFolders(app()), QStringList());
     // Whatever the worker had posted went with the page.
     QCoreApplication::sendPostedEvents();
+    QCOMPARE(backupFolders(app()), QStringList());
+}
+
+void BackupInProgressFormTest::destroyedWhileACancelWindsDown()
+{
+    if (!slowDiskPreloaded())
+        QSKIP("needs the flushfails preload (see tests/ui/CMakeLists.txt)");
+    useLettersOnASlowDisk();
+    if (QTest::currentTestFailed())
+        return;
+    // As at the end of the program, which deletes the page it shows.
+    auto *page = new backupInProgressForm;
+    page->show();
+    QVERIFY(waitWithoutEvents([this] { return letterInAFlush(); }));
+    BoxAnswers answers;
+    answers.push("yesPushButton");
+    QVERIFY(clickChild(page, "cancelBackupPushButton"));
+    QCOMPARE(answers.seen.size(), 1);
+    // The flush still holds the copy: the folder has not gone yet.
+    QCOMPARE(backupFolders(app()).size(), 1);
+    delete page;
     QCOMPARE(backupFolders(app()), QStringList());
 }
 

@@ -149,8 +149,8 @@ void BoxesTest::splashStaysOneSecondAndIgnoresEscape()
     QVERIFY2(clock.elapsed() >= 990, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!splash.isVisible());
     // The settings were loaded: the launcher's keys are stored.
-    QSettings settings(QLatin1String(TolvaSettings::organisation),
-                       QLatin1String(TolvaSettings::product));
+    QSettings settings{QLatin1String(TolvaSettings::organisation),
+                       QLatin1String(TolvaSettings::product)};
     QVERIFY(settings.contains(QLatin1String(TolvaSettings::hotKeyCodeKey)));
 }
 

@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFileSystemModel>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
@@ -76,6 +77,8 @@ private slots:
     void largeFolderShowsOnlyExternalItems_data();
     void largeFolderShowsOnlyExternalItems();
     void volumeMountedWhileOpenIsOffered();
+    void sidebarShowsDiskNamesWhole_data();
+    void sidebarShowsDiskNamesWhole();
 
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
@@ -438,6 +441,63 @@ void ChoosersTest::volumeMountedWhileOpenIsOffered()
     QVERIFY(hiddenBefore);
     QCOMPARE(sidebar,
              (QList<QUrl>{QUrl::fromLocalFile(volume.mountPoint), QUrl::fromLocalFile(mountFolder)}));
+}
+
+void ChoosersTest::sidebarShowsDiskNamesWhole_data()
+{
+    QTest::addColumn<int>("savedWidth"); // by any Qt program's file dialog; 0: none
+    QTest::newRow("the dialog's own sidebar width") << 0;
+    QTest::newRow("a narrow sidebar width saved by another program") << 60;
+}
+
+// A disk whose name has 32 characters, the disk mounted a second time at a
+// folder of that name: the sidebar shows both names whole, without a
+// horizontal scroll bar.
+void ChoosersTest::sidebarShowsDiskNamesWhole()
+{
+    QFETCH(int, savedWidth);
+    QFile::remove(sharedDialogSettings());
+    if (savedWidth > 0) {
+        QSettings shared(QSettings::UserScope, QStringLiteral("QtProject"));
+        shared.setValue(QStringLiteral("FileDialog/sidebarWidth"), savedWidth);
+    }
+    const auto removeSharedSettings = qScopeGuard([] { QFile::remove(sharedDialogSettings()); });
+    const QString longName = QStringLiteral("Backup Disk of Wilhelm M. Ohmann");
+    QCOMPARE(longName.size(), 32);
+    const QString mountFolder = QFileInfo(volume.mountPoint).absolutePath() + QLatin1Char('/') + longName;
+    QDir().rmdir(mountFolder);
+    QVERIFY(QDir().mkdir(mountFolder));
+    const auto removeMountFolder = qScopeGuard([&] { QDir().rmdir(mountFolder); });
+    TestMount bound(volume.mountPoint, mountFolder);
+    if (!bound.failure.isEmpty())
+        QSKIP(qPrintable(bound.failure));
+
+    QStringList names;
+    QStringList cut;
+    bool scrollBarShown = true;
+    FileDialogSteps steps{[&](QFileDialog *dialog) {
+        auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+        if (!sidebar || sidebar->model()->rowCount() < 2)
+            return false;
+        const QRect viewport = sidebar->viewport()->rect();
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+            const QModelIndex item = sidebar->model()->index(row, 0);
+            names << item.data().toString();
+            const QRect shown = sidebar->visualRect(item);
+            if (shown.left() < viewport.left() || shown.right() > viewport.right()
+                || sidebar->sizeHintForIndex(item).width() > viewport.width())
+                cut << names.last();
+        }
+        scrollBarShown = sidebar->horizontalScrollBar()->isVisible();
+        saveScreenshot(dialog, QStringLiteral("chooser-target-sidebar"));
+        return clickDialogButton(dialog, QDialogButtonBox::Cancel);
+    }};
+    QVERIFY(chooseTargetFolder(QStringLiteral("Choose a target folder."), app().data().targetPath()).isNull());
+
+    QVERIFY(steps.allDone());
+    QCOMPARE(names, (QStringList{QFileInfo(volume.mountPoint).fileName(), longName}));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1String(", "))));
+    QVERIFY(!scrollBarShown);
 }
 
 TOLVA_UI_TEST_MAIN(ChoosersTest)

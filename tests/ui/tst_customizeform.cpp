@@ -82,6 +82,8 @@ private slots:
     void languageChangeKeepsTheNamePart();
     void changeTarget_data();
     void changeTarget();
+    void sizesFollowTheTarget_data();
+    void sizesFollowTheTarget();
     void tabOrder();
     void buttons_data();
     void buttons();
@@ -349,6 +351,55 @@ void CustomizeFormTest::changeTarget()
     QCOMPARE(app().data().targetPath(), expected);
     QCOMPARE(page->targetFolderTextLabel->toolTip(), expected);
     QVERIFY(page->targetFolderTextLabel->text().endsWith(QLatin1Char('/') + target));
+}
+
+void CustomizeFormTest::sizesFollowTheTarget_data()
+{
+    QTest::addColumn<QString>("before"); // the target, on the disk
+    QTest::addColumn<QString>("chosen"); // the new target, on the disk
+    QTest::addColumn<int>("sizeBefore"); // of the source on the disk
+    QTest::addColumn<int>("sizeAfter");
+    constexpr int notes = 3000;
+    constexpr int oldBackup = 1 << 20;
+    QTest::newRow("into the source") << "" << "Work/Backups" << notes + oldBackup << notes;
+    QTest::newRow("out of the source") << "Work/Backups" << "Archive" << notes << notes + oldBackup;
+}
+
+// The sizing never counts the target folder: a source that holds the old or
+// the new target is sized again, the others keep their sizes.
+void CustomizeFormTest::sizesFollowTheTarget()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, chosen);
+    QFETCH(int, sizeBefore);
+    QFETCH(int, sizeAfter);
+    const QString disk = volume.mountPoint + QLatin1Char('/');
+    const QString work = disk + QStringLiteral("Work");
+    const QString other = inFolder(QStringLiteral("Other"));
+    QVERIFY(QDir().mkpath(work + QStringLiteral("/Backups")));
+    QVERIFY(QDir().mkpath(disk + QStringLiteral("Archive")));
+    QVERIFY(QDir().mkpath(other));
+    makeFile(work + QStringLiteral("/notes.txt"), 3000);
+    makeFile(work + QStringLiteral("/Backups/old.bin"), 1 << 20);
+    makeFile(other + QStringLiteral("/letter.txt"), 5000);
+    setSources({work, other});
+    // Where no source would be accepted, but a target may be chosen.
+    app().setTargetPath(disk + before);
+    page = showCustomizePage();
+    QTRY_COMPARE(listed(page, work)->text(1), formatSize(sizeBefore));
+    QTRY_COMPARE(listed(page, other)->text(1), formatSize(5000));
+
+    FileDialogSteps steps{
+        [&](QFileDialog *dialog) { return typeNameAndReturn(dialog, disk + chosen); },
+    };
+    QVERIFY(clickChild(page, "changeTargetPushButton"));
+
+    QVERIFY(steps.allDone());
+    QCOMPARE(app().data().targetPath(), disk + chosen + QLatin1Char('/'));
+    QTRY_COMPARE(listed(page, work)->text(1), formatSize(sizeAfter));
+    QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(10000)));
+    QCOMPARE(app().data().sources().value(work).size, quint64(sizeAfter));
+    QCOMPARE(app().data().sources().value(other).size, quint64(5000));
 }
 
 void CustomizeFormTest::tabOrder()

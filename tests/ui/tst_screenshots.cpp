@@ -102,13 +102,14 @@ void ScreenshotsTest::screens()
         size = QSize(490, 400);
     } else if (name == QLatin1String("alert-ok")) {
         auto box = std::make_unique<alertForm>();
-        box->setAlert(alertForm::tr("Please select at least one file you want to backup !"), 0);
+        box->setAlert(alertForm::tr("Please select at least one file you want to backup !"),
+                      AlertMode::OkOnly);
         screen = std::move(box);
     } else if (name == QLatin1String("alert-yesno")) {
         auto box = std::make_unique<alertForm>();
         box->setAlert(QStringLiteral("Are you sure you want to quit?\nIf you quit the program now,"
                                      "\nyour data will not be saved."),
-                      1);
+                      AlertMode::YesNo);
         screen = std::move(box);
     } else if (name == QLatin1String("splash")) {
         screen = std::make_unique<splashForm>();

@@ -14,6 +14,8 @@
 
 #include <QProgressBar>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 // After the deletion the backup runs into the freed room: its copy page, or
@@ -101,7 +103,10 @@ void TargetFullDeletionTest::failuresAreListedAndTheDeletionRunsAgain()
     QVERIFY(writeFile(locked, 100 * KiB, Fill::Data));
     QVERIFY(writeFile(disk.oldBackup(oldest) + QStringLiteral("/notes.txt"), 1024 * KiB, Fill::Data));
     QVERIFY(writeFile(disk.oldBackup(newer) + QStringLiteral("/kept.bin"), 512 * KiB, Fill::Data));
-    QVERIFY(QFile::setPermissions(photos, QFile::ReadOwner | QFile::ExeOwner));
+    // A folder of the user's own would be made writable first.
+    auto lockedPhotos = std::make_unique<OtherUsersFolder>(photos, 0555);
+    if (!lockedPhotos->given)
+        QSKIP("only root gives a folder to another user");
     QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + 700 * KiB, Fill::Sparse));
 
     QVERIFY(startDeletion());
@@ -129,7 +134,7 @@ void TargetFullDeletionTest::failuresAreListedAndTheDeletionRunsAgain()
     errors = shownScreen<targetFullDeleteErrorForm>();
     QCOMPARE(rowTexts(errors->deleteErrorFileListView, 0), failed);
 
-    QVERIFY(QFile::setPermissions(photos, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    lockedPhotos.reset();
     QVERIFY(clickChild(errors, "deletePushButton"));
     QTRY_VERIFY(backupWentOn());
     QVERIFY(!QFileInfo::exists(disk.oldBackup(oldest)));

@@ -60,7 +60,7 @@ const std::map<QString, std::function<std::unique_ptr<tolvadialog>()>> &keyScree
         {QStringLiteral("question"),
          [] {
              auto box = std::make_unique<alertForm>();
-             box->setAlert(QStringLiteral("Are you sure you want to cancel?"), 1);
+             box->setAlert(QStringLiteral("Are you sure you want to cancel?"), AlertMode::YesNo);
              return std::unique_ptr<tolvadialog>(std::move(box));
          }},
         {QStringLiteral("no drive"), [] { return std::unique_ptr<tolvadialog>(new nodriveForm); }},
