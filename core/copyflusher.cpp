@@ -3,7 +3,35 @@
 #include "copyerrors.h"
 #include "filedata.h"
 
+#include <algorithm>
 #include <cerrno>
+
+namespace {
+
+// Left for the walk's own folders and the rest of the program when the
+// descriptor limit is short.
+constexpr int sparedDescriptors = 512;
+constexpr int leastWindow = 16;
+
+// What the walk may write ahead of the write-back, besides the bound on
+// files: a batch's sync, and a stop, wait for that much data at most.
+constexpr quint64 mostBytesAhead = quint64(4) << 20;
+
+// A batch closes at half the write-ahead bound, at this many bytes, or
+// when its first file has waited this long: a sync costs a few device
+// flushes, and a power cut leaves about that much of the copy under hidden
+// names. Its data is written back by then, so that its sync waits for
+// little more than the flushes whatever its size.
+constexpr quint64 mostBatchBytes = quint64(64) << 20;
+constexpr auto oldestBatch = std::chrono::seconds(2);
+
+// What a file adds to the bytes ahead: copyData() wrote back the rest.
+quint64 aheadOf(quint64 size)
+{
+    return std::min(size, writeBehindBytes);
+}
+
+} // namespace
 
 CopyFlusher::CopyFlusher(Reports &reports, const std::atomic<bool> &stop)
     : reports(reports), stop(stop)
@@ -15,30 +43,44 @@ CopyFlusher::~CopyFlusher()
     finish();
 }
 
-void CopyFlusher::start()
+void CopyFlusher::start(int backup)
 {
     finish();
-    closing = false;
-    copied = 0;
-    thread = std::thread([this] { work(); });
+    closing = writerDone = draining = false;
+    copied = writtenBack = 0;
+    fileSystem = backup;
+    batched = Platform::fileSystemSyncIsDurable(backup);
+    const int limit = Platform::raiseDescriptorLimit(mostFilesWaiting + sparedDescriptors);
+    window = std::clamp(limit - sparedDescriptors, leastWindow, mostFilesWaiting);
+    writer = std::thread([this] { writeBackAll(); });
+    if (batched)
+        syncer = std::thread([this] { syncBatches(); });
 }
 
 void CopyFlusher::finish()
 {
-    if (!thread.joinable())
+    if (!writer.joinable())
         return;
     {
         const std::lock_guard<std::mutex> locked(lock);
         closing = true;
     }
     changed.notify_all();
-    thread.join();
+    writer.join();
+    if (syncer.joinable())
+        syncer.join();
+    batched = false;
 }
 
 void CopyFlusher::drain()
 {
     std::unique_lock<std::mutex> locked(lock);
-    changed.wait(locked, [this] { return steps.empty() && !busy; });
+    draining = true;
+    changed.notify_all();
+    changed.wait(locked, [this] {
+        return steps.empty() && !writing && open.entries() == 0 && closed.empty() && !syncing;
+    });
+    draining = false;
 }
 
 void CopyFlusher::file(File written, const QString &key, quint64 size)
@@ -46,8 +88,9 @@ void CopyFlusher::file(File written, const QString &key, quint64 size)
     Q_ASSERT(written.folder);
     Step step{Step::File, std::move(written), key, size, {}};
     std::unique_lock<std::mutex> locked(lock);
-    changed.wait(locked, [this] { return !thread.joinable() || waitingFiles < mostFilesWaiting; });
-    ++waitingFiles;
+    waitForRoom(aheadOf(size), locked);
+    ++waiting;
+    bytesAhead += aheadOf(size);
     hand(std::move(step), locked);
 }
 
@@ -55,6 +98,8 @@ void CopyFlusher::folder(std::shared_ptr<const Platform::Handle> folder, const Q
                          const struct stat &source)
 {
     std::unique_lock<std::mutex> locked(lock);
+    waitForRoom(0, locked);
+    ++waiting;
     hand({Step::Folder, {{}, std::move(folder), {}, {}, {}}, key, 0, source}, locked);
 }
 
@@ -70,15 +115,22 @@ void CopyFlusher::progress(quint64 doneInFile, const QString &fileName)
     hand({Step::Progress, {}, fileName, doneInFile, {}}, locked);
 }
 
+// A bound on the descriptors held open, and on the data that the write-back
+// and a batch's sync may still have to wait for.
+void CopyFlusher::waitForRoom(quint64 ahead, std::unique_lock<std::mutex> &locked)
+{
+    changed.wait(locked, [&] {
+        return !writer.joinable()
+            || (waiting < window && (bytesAhead == 0 || bytesAhead + ahead <= mostBytesAhead));
+    });
+}
+
 void CopyFlusher::hand(Step &&step, std::unique_lock<std::mutex> &locked)
 {
-    if (!thread.joinable()) {
-        const bool wasFile = step.kind == Step::File;
+    if (!writer.joinable()) {
         locked.unlock();
         perform(step);
         locked.lock();
-        if (wasFile)
-            --waitingFiles;
         return;
     }
     steps.push_back(std::move(step));
@@ -86,75 +138,314 @@ void CopyFlusher::hand(Step &&step, std::unique_lock<std::mutex> &locked)
     changed.notify_all();
 }
 
-void CopyFlusher::work()
+void CopyFlusher::writeBackAll()
 {
     std::unique_lock<std::mutex> locked(lock);
     for (;;) {
-        changed.wait(locked, [this] { return !steps.empty() || closing; });
-        if (steps.empty())
+        while (!writerHasWork()) {
+            if (open.entries() > 0)
+                changed.wait_until(locked, open.opened + oldestBatch);
+            else
+                changed.wait(locked);
+        }
+        if (!steps.empty()) {
+            Step step = std::move(steps.front());
+            steps.pop_front();
+            writing = true;
+            locked.unlock();
+            perform(step);
+            step = {}; // its folder and file closed before anyone hears it is done
+            locked.lock();
+            writing = false;
+            changed.notify_all();
+        } else if (open.entries() > 0) {
+            closeBatch();
+        } else {
+            writerDone = true;
+            changed.notify_all();
             return;
-        Step step = std::move(steps.front());
-        steps.pop_front();
-        busy = true;
-        locked.unlock();
-        const bool wasFile = step.kind == Step::File;
-        perform(step);
-        step = {}; // its folder and file closed before anyone hears it is done
-        locked.lock();
-        busy = false;
-        if (wasFile)
-            --waitingFiles;
-        changed.notify_all();
+        }
     }
 }
 
+bool CopyFlusher::writerHasWork() const
+{
+    if (!steps.empty() || closing)
+        return true;
+    return open.entries() > 0
+        && (draining || waiting >= window || Clock::now() >= open.opened + oldestBatch);
+}
+
+// One step of the write-back thread, in handed-over order.
 void CopyFlusher::perform(Step &step)
 {
     switch (step.kind) {
     case Step::File: {
-        File &file = step.file;
-        if (stop) {
-            file.output.reset();
-            reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
-            return;
-        }
-        if (!syncFile(file.output.get())) {
-            const int errnum = errno;
-            file.output.reset();
-            reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
-            reports.recordError(step.text, writeError(errnum));
-            return;
-        }
-        file.output.reset();
-        // Never over anything: a clash in the new backup is an error.
-        bool temporaryStays;
-        if (!Platform::renameNew(file.folder->get(), file.temporary, file.name, &temporaryStays)) {
-            const int errnum = errno;
-            reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
-            reports.recordError(step.text, writingError(errnum));
-            return;
-        }
-        if (temporaryStays)
-            reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
-        copied += step.bytes;
+        const quint64 ahead = aheadOf(step.bytes);
+        if (batched)
+            writeBack(step);
+        else
+            keepAlone(step);
+        const std::lock_guard<std::mutex> locked(lock);
+        bytesAhead -= ahead;
         return;
     }
     case Step::Folder:
-        // After a stop the folder goes with the whole backup. Otherwise
-        // every file in it has its name by now: nothing more is written to it.
         if (stop)
-            return;
-        keepModeAndTimes(step.file.folder->get(), step.source);
-        if (!Platform::syncFolder(step.file.folder->get())) {
-            const int errnum = errno;
-            reports.recordError(step.text, writeError(errnum));
-        }
+            finished(step); // the folder goes with the whole backup
+        else if (batched)
+            addToBatch(std::move(step));
+        else
+            syncFolderAlone(step);
         return;
-    case Step::Counted:
+    case Step::Counted: {
+        const std::lock_guard<std::mutex> locked(lock);
         copied += step.bytes;
         return;
+    }
     case Step::Progress:
-        reports.postProgress(copied + step.bytes, step.text);
+        postProgress(step);
         return;
     }
+}
+
+// With a flush of its own: flushed, named and counted, or removed.
+void CopyFlusher::keepAlone(Step &step)
+{
+    File &file = step.file;
+    if (stop) {
+        drop(step, QString());
+        return;
+    }
+    if (!syncFile(file.output.get())) {
+        const int errnum = errno;
+        drop(step, writeError(errnum));
+        return;
+    }
+    name(step, 0);
+}
+
+// Every file in it has its name by now: nothing more is written to it.
+void CopyFlusher::syncFolderAlone(Step &step)
+{
+    keepModeAndTimes(step.file.folder->get(), step.source);
+    if (!Platform::syncFolder(step.file.folder->get())) {
+        const int errnum = errno;
+        reports.recordError(step.text, writeError(errnum));
+    }
+    finished(step);
+}
+
+// The file's data on the disk, or the file removed with its write error.
+void CopyFlusher::writeBack(Step &step)
+{
+    if (stop) {
+        drop(step, QString());
+        return;
+    }
+    if (!Platform::writeBackData(step.file.output.get())) {
+        const int errnum = errno;
+        drop(step, writeError(errnum));
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> locked(lock);
+        writtenBack += step.bytes;
+    }
+    addToBatch(std::move(step));
+}
+
+void CopyFlusher::addToBatch(Step &&step)
+{
+    const std::lock_guard<std::mutex> locked(lock);
+    if (open.entries() == 0)
+        open.opened = Clock::now();
+    if (step.kind == Step::File) {
+        open.bytes += step.bytes;
+        open.files.push_back(std::move(step));
+    } else {
+        open.folders.push_back(std::move(step));
+    }
+    if (int(open.entries()) >= window / 2 || open.bytes >= mostBatchBytes
+        || Clock::now() >= open.opened + oldestBatch)
+        closeBatch();
+}
+
+// Under the lock.
+void CopyFlusher::closeBatch()
+{
+    closed.push_back(std::move(open));
+    open = {};
+    changed.notify_all();
+}
+
+void CopyFlusher::postProgress(const Step &step)
+{
+    quint64 done;
+    {
+        const std::lock_guard<std::mutex> locked(lock);
+        done = copied + writtenBack + step.bytes;
+    }
+    reports.postProgress(done, step.text);
+}
+
+void CopyFlusher::syncBatches()
+{
+    std::unique_lock<std::mutex> locked(lock);
+    for (;;) {
+        changed.wait(locked, [this] { return !closed.empty() || writerDone; });
+        if (closed.empty())
+            break;
+        Batch batch = std::move(closed.front());
+        closed.pop_front();
+        syncing = true;
+        locked.unlock();
+        syncBatch(batch);
+        batch = {};
+        locked.lock();
+        syncing = false;
+        changed.notify_all();
+    }
+    locked.unlock();
+    // The folders that the last batch named.
+    if (!unsynced.empty()) {
+        Batch none;
+        syncBatch(none);
+    }
+}
+
+// One sync for the batch's files and for the folders that earlier batches
+// named all entries of; then the files take their names, in handed-over
+// order, and the batch's folders wait for the next sync.
+void CopyFlusher::syncBatch(Batch &batch)
+{
+    if (stop) {
+        abandon(batch);
+        return;
+    }
+    const bool durable = Platform::syncFileSystem(fileSystem) && syncFile(flushedLast(batch));
+    if (stop) {
+        abandon(batch);
+        return;
+    }
+    if (!durable)
+        flushEach(batch);
+    for (Step &folder : unsynced)
+        finished(folder);
+    unsynced.clear();
+    nameAll(batch.files);
+    // Every file in them has its name now: nothing more is written to them.
+    for (const Step &folder : batch.folders)
+        keepModeAndTimes(folder.file.folder->get(), folder.source);
+    unsynced = std::move(batch.folders);
+}
+
+// The file or folder whose flush sends the disk its cache flush where the
+// file system's sync does not.
+int CopyFlusher::flushedLast(const Batch &batch) const
+{
+    if (!batch.files.empty())
+        return batch.files.back().file.output.get();
+    return (unsynced.empty() ? batch.folders : unsynced).back().file.folder->get();
+}
+
+// After a failed sync: each file and folder on its own, so that only those
+// whose flush fails are removed and reported.
+void CopyFlusher::flushEach(Batch &batch)
+{
+    std::vector<Step> kept;
+    for (Step &step : batch.files) {
+        if (syncFile(step.file.output.get())) {
+            kept.push_back(std::move(step));
+        } else {
+            const int errnum = errno;
+            dropWritten(step, writeError(errnum));
+        }
+    }
+    batch.files = std::move(kept);
+    for (const Step &folder : unsynced) {
+        if (!Platform::syncFolder(folder.file.folder->get())) {
+            const int errnum = errno;
+            reports.recordError(folder.text, writeError(errnum));
+        }
+    }
+}
+
+void CopyFlusher::nameAll(std::vector<Step> &files)
+{
+    for (Step &step : files)
+        name(step, step.bytes);
+    files.clear();
+}
+
+// A durable file takes its name and counts, or is removed with an entry;
+// shown of its bytes are in the events' count already. The count moves in
+// one step, so that no event shows it lower meanwhile.
+void CopyFlusher::name(Step &step, quint64 shown)
+{
+    File &file = step.file;
+    file.output.reset();
+    // Never over anything: a clash in the new backup is an error.
+    bool temporaryStays;
+    const bool named = Platform::renameNew(file.folder->get(), file.temporary, file.name, &temporaryStays);
+    const int errnum = errno;
+    {
+        const std::lock_guard<std::mutex> locked(lock);
+        writtenBack -= shown;
+        if (named)
+            copied += step.bytes;
+    }
+    if (!named)
+        drop(step, writingError(errnum));
+    else if (temporaryStays)
+        drop(step, QString()); // the hidden name only: the file has its own
+    else
+        finished(step);
+}
+
+// After a stop: nothing of the batch is flushed or named.
+void CopyFlusher::abandon(Batch &batch)
+{
+    for (Step &step : batch.files)
+        dropWritten(step, QString());
+    batch.files.clear();
+    for (Step &folder : batch.folders)
+        finished(folder);
+    batch.folders.clear();
+    for (Step &folder : unsynced)
+        finished(folder);
+    unsynced.clear();
+}
+
+// A file not kept: removed, with an entry under its key unless message is
+// null.
+void CopyFlusher::drop(Step &step, const QString &message)
+{
+    File &file = step.file;
+    file.output.reset();
+    reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
+    if (!message.isNull())
+        reports.recordError(step.text, message);
+    finished(step);
+}
+
+// As drop(), for a file of a batch: written back, and in the events' count.
+void CopyFlusher::dropWritten(Step &step, const QString &message)
+{
+    {
+        const std::lock_guard<std::mutex> locked(lock);
+        writtenBack -= step.bytes;
+    }
+    drop(step, message);
+}
+
+// Its descriptors closed, then one place more for the walk.
+void CopyFlusher::finished(Step &step)
+{
+    step = {};
+    {
+        const std::lock_guard<std::mutex> locked(lock);
+        --waiting;
+    }
+    changed.notify_all();
 }

@@ -6,35 +6,54 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
-// Flushes the copied files one after another on a thread of its own, while
-// the walk goes on writing the next ones, and posts the walk's progress
-// events. Everything it is handed is done in the order it was handed over:
-// a file takes its name and counts as copied once its flush succeeded, a
-// folder is flushed after every entry copied into it, and an event tells
-// the bytes counted by then, exactly as if the walk had flushed each file
-// itself before going on. Several files' flushes then often end in one
-// commit of a journaled file system: the first flush commits what the walk
-// wrote meanwhile.
+// Makes the copies durable on threads of its own while the walk goes on
+// writing the next ones, and posts the walk's progress events. Everything it
+// is handed is done in the order it was handed over: a file takes its name
+// and counts as copied once its data and metadata are durable, every folder
+// is durable before finish() returns, and the events come in walk order.
 //
-// It keeps the run's count of copied bytes and is its one writer: start()
-// sets it to 0, and only the steps add to it, on the flusher's thread while
-// that runs. What the walk copies itself comes in as a counted() step.
+// Where one sync of the whole file system makes everything written before
+// it durable (Platform::fileSystemSyncIsDurable()), it does that once for
+// many files: a device flush costs milliseconds on a USB disk.
+// - The write-back thread waits for each file's data to reach the disk,
+//   which tells that file's own write error, and gathers the files in
+//   batches of up to half the write-ahead bound, 64 MiB, or two seconds'
+//   worth.
+// - The sync thread makes one batch at a time durable with one sync of the
+//   file system and one flush of a file, then names and counts its files in
+//   handed-over order. A folder's entries are durable with the batch after
+//   the one that named its last entry, the last ones with one more sync at
+//   the end.
+// - When a batch's sync fails (another program's failed write on the same
+//   disk fails it too), each of its files and folders gets a flush of its
+//   own, so that only the failing ones are removed and reported.
+// Elsewhere (FUSE, ntfs3, ...) the write-back thread flushes, names and
+// counts each file in turn, and flushes each folder.
+//
+// An event tells the bytes on the disk by then: those counted, and those of
+// files written back that wait for their batch. It waits for the write-back
+// of the files handed over before it, never for a batch's sync.
+//
+// It keeps the run's counts and is their one writer: start() sets them to
+// 0, and only the steps change them. What the walk copies itself comes in
+// as a counted() step.
 //
 // Before start() and after finish(), each step is done at once, on the
-// caller's thread.
+// caller's thread, with a flush of its own.
 class CopyFlusher
 {
 public:
-    // Where the flusher's outcomes go; called on the flusher's thread while
-    // it runs.
+    // Where the flusher's outcomes go; called on its threads while it runs.
     class Reports
     {
     public:
@@ -45,6 +64,7 @@ public:
         // is the path of its final name in the backup.
         virtual void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) = 0;
         // A progress event: done bytes of the run, the name of the file.
+        // Only ever from one thread at a time, in walk order.
         virtual void postProgress(quint64 done, const QString &fileName) = 0;
 
     protected:
@@ -52,48 +72,53 @@ public:
     };
 
     // A file written under a temporary name, still open. folder is held
-    // open until the file's flush is done.
+    // open until the file is named or removed.
     struct File
     {
         Platform::Handle output;
         std::shared_ptr<const Platform::Handle> folder;
         QByteArray temporary; // the name it is written under
-        QByteArray name; // the name it gets once flushed
+        QByteArray name; // the name it gets once durable
         QString shown; // the path of that name in the backup, as shown
     };
 
-    // The most files handed over and not yet done: a bound on the
-    // descriptors the copies written ahead hold open.
-    static constexpr int mostFilesWaiting = 64;
+    // The write-ahead bound: the most files and folders handed over and not
+    // done yet. Each holds a descriptor open until then; the walk waits
+    // while there are this many. Fewer where the descriptor limit is low.
+    static constexpr int mostFilesWaiting = 8192;
 
-    // stop is read before every file's and folder's flush.
+    // stop is read before every file's and folder's flush and every sync.
     CopyFlusher(Reports &reports, const std::atomic<bool> &stop);
     ~CopyFlusher();
     CopyFlusher(const CopyFlusher &) = delete;
     CopyFlusher &operator=(const CopyFlusher &) = delete;
 
-    void start();
-    // Does everything handed over and ends the thread.
+    // A run onto the file system that holds backup, a descriptor that
+    // stays open until finish().
+    void start(int backup);
+    // Does everything handed over and ends the threads.
     void finish();
-    // Returns once everything handed over so far is done.
+    // Returns once every file handed over so far is named or removed.
     void drain();
 
-    // Flushed, given its name and counted (size bytes); or removed with an
-    // error entry under key when the flush or the rename fails. After a stop
-    // it is removed without a flush: nothing counted it yet, and the run
-    // ends.
+    // Made durable, given its name and counted (size bytes); or removed
+    // with an error entry under key when its flush or its rename fails.
+    // After a stop it is removed without a flush: nothing counted it yet,
+    // and the run ends.
     void file(File written, const QString &key, quint64 size);
-    // A folder whose entries are all handed over: it gets the permission
-    // bits and times of source, then its flush; a failed flush is an entry
-    // under key.
+    // A folder whose entries are all handed over: once they all have their
+    // names it gets the permission bits and times of source, then it is made
+    // durable; a failed flush is an entry under key.
     void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key,
                 const struct stat &source);
     // Bytes the walk copied and made durable itself, added to the count.
     void counted(quint64 bytes);
-    // A progress event: the bytes counted by then, plus doneInFile.
+    // A progress event: the bytes on the disk by then, plus doneInFile.
     void progress(quint64 doneInFile, const QString &fileName);
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Step
     {
         enum Kind { File, Folder, Counted, Progress } kind;
@@ -102,19 +127,65 @@ private:
         quint64 bytes;
         struct stat source; // Folder: its source folder's status
     };
+    // Files written back and folders, waiting for one sync.
+    struct Batch
+    {
+        std::vector<Step> files;
+        std::vector<Step> folders;
+        quint64 bytes = 0;
+        Clock::time_point opened;
+        size_t entries() const { return files.size() + folders.size(); }
+    };
 
     void hand(Step &&step, std::unique_lock<std::mutex> &locked);
-    void work();
+    void waitForRoom(quint64 ahead, std::unique_lock<std::mutex> &locked);
+
+    // The write-back thread, and the caller's when none runs.
+    void writeBackAll();
+    bool writerHasWork() const;
     void perform(Step &step);
+    void keepAlone(Step &step);
+    void syncFolderAlone(Step &step);
+    void writeBack(Step &step);
+    void addToBatch(Step &&step);
+    void closeBatch();
+    void postProgress(const Step &step);
+
+    // The sync thread.
+    void syncBatches();
+    void syncBatch(Batch &batch);
+    int flushedLast(const Batch &batch) const;
+    void flushEach(Batch &batch);
+    void nameAll(std::vector<Step> &files);
+    void abandon(Batch &batch);
+
+    // Either thread's.
+    void name(Step &step, quint64 shown);
+    void drop(Step &step, const QString &message);
+    void dropWritten(Step &step, const QString &message);
+    void finished(Step &step);
 
     Reports &reports;
     const std::atomic<bool> &stop;
-    quint64 copied = 0; // written by the steps alone, see above
-    std::mutex lock;
+    int fileSystem = -1;
+    bool batched = false; // set for a run before its threads start
+    int window = mostFilesWaiting;
+
+    std::mutex lock; // guards everything below but unsynced
     std::condition_variable changed;
     std::deque<Step> steps;
-    int waitingFiles = 0;
-    bool busy = false;
+    Batch open; // the write-back thread's
+    std::deque<Batch> closed; // waiting for the sync thread
+    int waiting = 0; // files and folders handed over and not done
+    quint64 bytesAhead = 0; // handed over and not yet written back
+    quint64 copied = 0;
+    quint64 writtenBack = 0; // in batches, not yet counted
+    bool writing = false;
+    bool syncing = false;
+    bool draining = false;
     bool closing = false;
-    std::thread thread;
+    bool writerDone = false;
+    std::thread writer;
+    std::thread syncer;
+    std::vector<Step> unsynced; // the sync thread's: folders whose entries are all named
 };

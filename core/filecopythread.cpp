@@ -177,7 +177,7 @@ void FileCopyThread::run()
         runMark += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
     temporaries = 0;
 
-    flusher.start();
+    flusher.start(backup.get());
     const QMap<QString, SourceSize> sources = data.sources();
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();

@@ -12,12 +12,29 @@ namespace {
 
 constexpr qint64 blockSize = 8192;
 constexpr quint64 blocksPerEvent = 64;
-// Every this many blocks the copy asks for reading ahead and for writing
-// back, so that the disk works while the blocks go through the buffer and
-// the flush at the end of a large file finds most of it written.
-constexpr quint64 blocksPerStep = 1024;
-constexpr off_t stepBytes = off_t(blocksPerStep) * blockSize;
-constexpr off_t readAheadBytes = 16 * stepBytes;
+// Every step the copy asks for reading ahead and for writing back the step
+// just written, so that the disk works while the blocks go through the
+// buffer, and waits for the step before it: the disk is never more than
+// two steps behind, so that the flush at the end of a large file, and a
+// stop, never wait for more than that.
+constexpr off_t stepBytes = off_t(writeBehindBytes / 2);
+constexpr quint64 blocksPerStep = quint64(stepBytes / blockSize);
+constexpr off_t readAheadBytes = off_t(128) << 20;
+
+// Starts writing back the step that ends at offset and waits for the one
+// before it. That wait reports the step's write error, and only once, so it
+// fails the copy.
+bool writeBehind(int output, off_t offset)
+{
+    ::sync_file_range(output, offset - stepBytes, stepBytes, SYNC_FILE_RANGE_WRITE);
+    if (offset < 2 * stepBytes)
+        return true;
+    int result;
+    do
+        result = ::sync_file_range(output, offset - 2 * stepBytes, stepBytes, SYNC_FILE_RANGE_WAIT_BEFORE);
+    while (result < 0 && errno == EINTR);
+    return result == 0;
+}
 
 } // namespace
 
@@ -175,7 +192,10 @@ DataCopy copyData(int input, int output, quint64 size, PauseGate &gate,
             if (++dataBlocks % blocksPerStep == 0) {
                 ::posix_fadvise(input, off_t(offset) + readAheadBytes - stepBytes, stepBytes,
                                 POSIX_FADV_WILLNEED);
-                ::sync_file_range(output, off_t(offset) - stepBytes, stepBytes, SYNC_FILE_RANGE_WRITE);
+                if (!writeBehind(output, off_t(offset))) {
+                    *errnum = errno;
+                    return DataCopy::WriteFailed;
+                }
             }
             if (blocks % blocksPerEvent == 0 && progress)
                 progress(blocks * quint64(blockSize));

@@ -43,8 +43,13 @@ void keepModeAndTimes(const QString &to, const struct stat &source);
 
 enum class DataCopy { Done, Stopped, Shorter, ReadFailed, WriteFailed };
 
+// copyData() keeps the disk at most about this far behind its writes: no
+// more of a file it copied is still to be written back when it returns.
+constexpr quint64 writeBehindBytes = quint64(1) << 20;
+
 // Copies the first size bytes of input to output, each block under gate and
-// not after stop; holes are passed over and stay holes. progress, unless
+// not after stop; holes are passed over and stay holes. A write error that
+// shows while the disk catches up is a WriteFailed as well. progress, unless
 // empty, hears the bytes done in the file every so many blocks. On
 // ReadFailed and WriteFailed *errnum says why.
 DataCopy copyData(int input, int output, quint64 size, PauseGate &gate,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio> // renameat2
 #include <cstddef>
 #include <cstring>
@@ -12,8 +13,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -249,6 +253,69 @@ bool syncFolder(int folder)
         result = ::fsync(folder);
     while (result < 0 && errno == EINTR);
     return result == 0;
+}
+
+bool writeBackData(int file)
+{
+    int result;
+    do
+        result = ::sync_file_range(file, 0, 0,
+                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                       | SYNC_FILE_RANGE_WAIT_AFTER);
+    while (result < 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool syncFileSystem(int descriptor)
+{
+    return ::syncfs(descriptor) == 0;
+}
+
+bool fileSystemSyncIsDurable(int descriptor)
+{
+    struct statfs fileSystem;
+    if (::fstatfs(descriptor, &fileSystem) != 0)
+        return false;
+    switch (fileSystem.f_type) {
+    // syncfs() commits the journal or log, or, on ext2 and ext4 without a
+    // journal, writes every inode and then the device's own blocks; the
+    // flush after it keeps all of that.
+    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    // The kernel's FAT and exFAT drivers write each file's directory entry
+    // and the allocation tables into the device's blocks, and syncfs()
+    // writes those and waits; their sync sends the disk no flush, the
+    // flush after it does. exFAT marks the volume clean there under the
+    // same lock that every change takes, so never halfway.
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+        return true;
+    // FUSE (exfat-fuse, ntfs-3g): syncfs() asks the daemon for no flush,
+    // so nothing need reach the disk. ntfs3 marks the volume clean in its
+    // sync while other files are still being changed, so a cut after it
+    // leaves a damaged volume that says it is clean. Every other file
+    // system: not known to hold.
+    default:
+        return false;
+    }
+}
+
+int raiseDescriptorLimit(int wanted)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return wanted;
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < rlim_t(wanted)) {
+        const rlim_t raised = limit.rlim_max == RLIM_INFINITY ? rlim_t(wanted)
+                                                              : std::min(rlim_t(wanted), limit.rlim_max);
+        if (raised > limit.rlim_cur) {
+            limit.rlim_cur = raised;
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+        }
+    }
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > rlim_t(INT_MAX) ? INT_MAX : int(limit.rlim_cur);
 }
 
 void allowRemovalInside(int folder)

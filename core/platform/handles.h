@@ -125,6 +125,25 @@ bool linkText(int parent, const QByteArray &name, QByteArray *text);
 // Flushes a folder's entries to the disk.
 bool syncFolder(int folder);
 
+// Writes an open file's data to the disk and waits until it is there: its
+// own write errors show here, false with errno. Neither the file's metadata
+// nor the disk's cache is flushed.
+bool writeBackData(int file);
+// Writes everything of the file system that holds descriptor to the disk
+// and waits: every file, folder and its own records, whoever wrote them.
+// False with errno when any of it could not be written since the last call
+// through descriptor (another program's failed write too).
+bool syncFileSystem(int descriptor);
+// Whether syncFileSystem() followed by one flush of any of its files makes
+// every file and folder written on it before durable, data and metadata,
+// on the file system that holds descriptor. Where not, each needs its own
+// flush.
+bool fileSystemSyncIsDurable(int descriptor);
+
+// Raises this process's soft limit on open descriptors to wanted, never
+// past the hard limit, and returns the soft limit then in force.
+int raiseDescriptorLimit(int wanted);
+
 // Gives an open folder that this process's user owns the owner's write and
 // search bits, which removing its entries through it needs; a folder of
 // someone else's stays as it is. A failure shows in the removals that follow.

@@ -1,15 +1,26 @@
 /* libflushfails: preloaded into a test process, it makes a disk that fails.
  *
- * - fsync() and fdatasync() of every file or folder whose name holds
- *   "flush-fails" fail with EIO, without flushing, as a disk that cannot
- *   write it would. Everything else is flushed as usual.
+ * - Every flush of a file or folder whose name holds "flush-fails" fails
+ *   with EIO, without flushing, as a disk that cannot write it would:
+ *   fsync(), fdatasync() and a sync_file_range() that waits. One whose name
+ *   holds "commit-fails" has its data written, but fsync() and fdatasync()
+ *   fail: the disk cannot write its metadata. Everything else is flushed as
+ *   usual.
+ * - syncfs() fails with EIO while the process holds such a file or folder
+ *   open, and always while TOLVA_SYNCFS_FAILS is set, as when another
+ *   program's write to the same disk failed.
  * - TOLVA_FLUSH_DELAY_MS=n makes every flush take n milliseconds longer, as
- *   a slow disk does.
+ *   a slow disk does: fsync(), fdatasync(), syncfs(), and a
+ *   sync_file_range() that waits for the end of the write-back.
+ *   TOLVA_SYNCFS_DELAY_MS=n makes a syncfs() take n milliseconds longer
+ *   still, as one that writes much does.
  * - While the file named by TOLVA_FLUSH_GATE exists, every flush waits, as
  *   on a disk that does not keep up; after 20 s it goes on all the same,
  *   so that a test that forgets its gate fails instead of hanging.
  * - TOLVA_FLUSH_LOG=path appends one line for every flush as it begins:
- *   "f " or "d " (file or folder), then the flushed path.
+ *   "f " or "d " (file or folder; a write-back that waits for its end counts
+ *   as a file's flush) or "s " (a sync of the file system that holds the
+ *   path), then the path.
  * - While TOLVA_REMOVE_FAILS is set, unlinkat() of a name holding
  *   "remove-fails" fails with EROFS, as on a disk turned read-only.
  * - While TOLVA_NO_RENAME2 is set, renameat2() with flags fails with EINVAL,
@@ -19,6 +30,7 @@
  * The variables are read at every call, so a test may change them between
  * runs. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -39,13 +51,14 @@ static ssize_t pathOf(int descriptor, char *path, size_t size)
     return length;
 }
 
-static void logFlush(int descriptor, const char *path)
+static void logFlush(int descriptor, const char *path, char kind)
 {
     const char *log = getenv("TOLVA_FLUSH_LOG");
     if (!log || !*log)
         return;
     struct stat status;
-    const char kind = fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) ? 'd' : 'f';
+    if (!kind)
+        kind = fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode) ? 'd' : 'f';
     char line[4200];
     const int length = snprintf(line, sizeof line, "%c %s\n", kind, path);
     const int file = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -57,15 +70,26 @@ static void logFlush(int descriptor, const char *path)
     close(file);
 }
 
-static void delayFlush(void)
+static void delayBy(const char *variable)
 {
-    const char *delay = getenv("TOLVA_FLUSH_DELAY_MS");
+    const char *delay = getenv(variable);
     const long ms = delay ? atol(delay) : 0;
     if (ms <= 0)
         return;
     struct timespec left = {ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+static int nameHolds(const char *path, const char *mark)
+{
+    const char *name = strrchr(path, '/');
+    return strstr(name ? name + 1 : path, mark) != NULL;
+}
+
+static void delayFlush(void)
+{
+    delayBy("TOLVA_FLUSH_DELAY_MS");
 }
 
 static void waitAtGate(void)
@@ -78,21 +102,40 @@ static void waitAtGate(void)
         nanosleep(&step, NULL);
 }
 
-/* Logs and delays the flush; true when it is to fail. */
-static int failsHere(int descriptor)
+/* Logs and delays the flush (kind 0: a file's or a folder's, as it is);
+ * true when its path holds one of the marks. */
+static int failsHere(int descriptor, char kind, const char *mark, const char *otherMark)
 {
     const int saved = errno;
     char path[4096];
     int fails = 0;
     if (pathOf(descriptor, path, sizeof path) >= 0) {
-        logFlush(descriptor, path);
-        const char *name = strrchr(path, '/');
-        fails = strstr(name ? name + 1 : path, "flush-fails") != NULL;
+        logFlush(descriptor, path, kind);
+        fails = nameHolds(path, mark) || (otherMark && nameHolds(path, otherMark));
     }
     delayFlush();
     waitAtGate();
     errno = saved;
     return fails;
+}
+
+/* Whether the process holds a file or folder open that the disk cannot
+ * write. */
+static int holdsUnwritable(void)
+{
+    DIR *folder = opendir("/proc/self/fd");
+    if (!folder)
+        return 0;
+    int holds = 0;
+    const struct dirent *entry;
+    while (!holds && (entry = readdir(folder)) != NULL) {
+        char path[4096];
+        if (entry->d_name[0] == '.' || pathOf(atoi(entry->d_name), path, sizeof path) < 0)
+            continue;
+        holds = nameHolds(path, "flush-fails") || nameHolds(path, "commit-fails");
+    }
+    closedir(folder);
+    return holds;
 }
 
 /* ISO C has no cast from dlsym's object pointer to a function pointer. */
@@ -108,7 +151,7 @@ int fsync(int descriptor)
     static int (*next)(int);
     if (!next)
         lookUp(&next, "fsync");
-    if (failsHere(descriptor)) {
+    if (failsHere(descriptor, 0, "flush-fails", "commit-fails")) {
         errno = EIO;
         return -1;
     }
@@ -120,7 +163,48 @@ int fdatasync(int descriptor)
     static int (*next)(int);
     if (!next)
         lookUp(&next, "fdatasync");
-    if (failsHere(descriptor)) {
+    if (failsHere(descriptor, 0, "flush-fails", "commit-fails")) {
+        errno = EIO;
+        return -1;
+    }
+    return next(descriptor);
+}
+
+int sync_file_range(int descriptor, off_t offset, off_t length, unsigned int flags)
+{
+    static int (*next)(int, off_t, off_t, unsigned int);
+    if (!next)
+        lookUp(&next, "sync_file_range");
+    if (flags & SYNC_FILE_RANGE_WAIT_AFTER) {
+        if (failsHere(descriptor, 'f', "flush-fails", NULL)) {
+            errno = EIO;
+            return -1;
+        }
+    } else if (flags & SYNC_FILE_RANGE_WAIT_BEFORE) {
+        char path[4096];
+        if (pathOf(descriptor, path, sizeof path) >= 0 && nameHolds(path, "flush-fails")) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return next(descriptor, offset, length, flags);
+}
+
+int syncfs(int descriptor)
+{
+    static int (*next)(int);
+    if (!next)
+        lookUp(&next, "syncfs");
+    const int saved = errno;
+    char path[4096];
+    if (pathOf(descriptor, path, sizeof path) >= 0)
+        logFlush(descriptor, path, 's');
+    delayFlush();
+    delayBy("TOLVA_SYNCFS_DELAY_MS");
+    waitAtGate();
+    const int fails = getenv("TOLVA_SYNCFS_FAILS") != NULL || holdsUnwritable();
+    errno = saved;
+    if (fails) {
         errno = EIO;
         return -1;
     }

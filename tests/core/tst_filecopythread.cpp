@@ -242,6 +242,7 @@ class TestFileCopyThread : public QObject
     LoopVolume exfatVolume{QString::fromUtf8(qgetenv("TOLVA_EXFAT_VOLUME"))};
     std::unique_ptr<QTemporaryDir> scratch;
     QString root, src, target;
+    bool targetOnExfat = false;
 
     // Runs a whole copy and returns the backup folder's path.
     QString runCopy(FileCopyThread &copy, EventRecorder &recorder)
@@ -251,6 +252,16 @@ class TestFileCopyThread : public QObject
         [&] { QTRY_COMPARE_WITH_TIMEOUT(recorder.count(copyDone), 1, 30000); }();
         copy.wait();
         return folder;
+    }
+
+    // The target on the exFAT volume, through FUSE; it goes again in
+    // cleanup().
+    void moveTargetToExfat()
+    {
+        target = exfatVolume.mountPoint + QStringLiteral("/backups/");
+        makeFolder(target);
+        app.setTargetPath(target);
+        targetOnExfat = true;
     }
 
     void checkDoneIsLast(const EventRecorder &recorder)
@@ -294,6 +305,9 @@ private slots:
 
     void cleanup()
     {
+        if (targetOnExfat)
+            QDir(target).removeRecursively();
+        targetOnExfat = false;
         makeRemovable(root);
         scratch.reset();
     }
@@ -376,12 +390,11 @@ private slots:
         QVERIFY(contents(folder + QStringLiteral("/data.bin")) == contents(file));
     }
 
-    // A file counts as copied once its flush succeeded, and every event
-    // tells the bytes counted by then: a file's first event the files
-    // before it, then one event every 64 blocks of its own. A file whose
-    // flush fails (the test's preload fails it for names holding
-    // "flush-fails", as a disk that cannot write it would) is removed and
-    // named in the table, and counts nothing.
+    // Every event tells the bytes on the disk by then: a file's first event
+    // those of the files before it, then one event every 64 blocks of its
+    // own. A file whose flush fails (the test's preload fails it for names
+    // holding "flush-fails", as a disk that cannot write it would) is
+    // removed and named in the table, and counts nothing.
     void eventsCountFlushedFiles_data()
     {
         QTest::addColumn<QStringList>("files"); // relative to src, in walk order
@@ -609,6 +622,149 @@ private slots:
         QVERIFY(fileFlushes > 0);
     }
 
+    // Each file system gets the flushes that keep its copies: one sync of
+    // the whole disk for a batch of files where that makes them durable
+    // (ext4), a flush of each file elsewhere (FUSE, as exfat-fuse is). A
+    // file whose flush fails is an entry of its own either way; where the
+    // batch's sync fails, each file gets a flush of its own, so that only
+    // the failing one is reported, whoever made the sync fail.
+    void flushRoads_data()
+    {
+        QTest::addColumn<bool>("onFuse");
+        QTest::addColumn<QStringList>("entries"); // below src, as in flushFaults
+        QTest::addColumn<QByteArrayList>("switches"); // the preload's
+        QTest::addColumn<QString>("failing"); // the one file reported, or none
+        QTest::addColumn<bool>("eachFlushed"); // each file flushed on its own
+
+        const QStringList tree{"a.bin", "sub/", "sub/b.bin", "sub/c.bin", "d.bin"};
+        const QStringList threeFiles{"a.bin", "b-flush-fails.bin", "c.bin"};
+        QStringList many;
+        for (int folder = 0; folder < 3; ++folder) {
+            many << QStringLiteral("d%1/").arg(folder);
+            for (int i = 0; i < 100; ++i)
+                many << QStringLiteral("d%1/f%2.bin").arg(folder).arg(i, 3, 10, QLatin1Char('0'));
+        }
+        QTest::newRow("ext4, one sync for a batch") << false << many << QByteArrayList() << QString() << false;
+        QTest::newRow("ext4, a file's write-back fails")
+            << false << threeFiles << QByteArrayList() << QStringLiteral("b-flush-fails.bin") << false;
+        QTest::newRow("ext4, the sync fails on a file's metadata")
+            << false << QStringList{"a.bin", "b-commit-fails.bin", "c.bin"} << QByteArrayList()
+            << QStringLiteral("b-commit-fails.bin") << true;
+        QTest::newRow("ext4, the sync fails on another program's write")
+            << false << tree << QByteArrayList{"TOLVA_SYNCFS_FAILS"} << QString() << true;
+        QTest::newRow("FUSE, a flush for each file") << true << tree << QByteArrayList() << QString() << true;
+        QTest::newRow("FUSE, a file's flush fails")
+            << true << threeFiles << QByteArrayList() << QStringLiteral("b-flush-fails.bin") << true;
+    }
+
+    void flushRoads()
+    {
+        QFETCH(bool, onFuse);
+        QFETCH(QStringList, entries);
+        QFETCH(QByteArrayList, switches);
+        QFETCH(QString, failing);
+        QFETCH(bool, eachFlushed);
+        REQUIRE_FLUSHFAILS();
+        if (onFuse) {
+            REQUIRE_LOOP_VOLUME(exfatVolume);
+            moveTargetToExfat();
+        }
+        makeTree(src, entries, 1000);
+        const QStringList files = entries.filter(QRegularExpression(QStringLiteral("[^/]$")));
+        setSourceTable(app, {{src, quint64(files.size()) * 1000}});
+        const QString backup = target + app.nextBackupFolderName();
+        FlushLog flushes(root + QStringLiteral("/flushes.log"));
+        std::vector<std::unique_ptr<ScopedEnv>> set;
+        for (const QByteArray &name : std::as_const(switches))
+            set.push_back(std::make_unique<ScopedEnv>(name.constData(), "1"));
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        QCOMPARE(runCopy(copy, recorder), backup);
+        checkDoneIsLast(recorder);
+        QMap<QString, QString> errors;
+        if (!failing.isEmpty())
+            errors.insert(src + QLatin1Char('/') + failing, QStringLiteral("Could not write file: Input/output error"));
+        QCOMPARE(app.copyErrors(), errors);
+        QStringList expected{QStringLiteral("src")};
+        for (const QString &entry : std::as_const(entries)) {
+            if (entry != failing)
+                expected << QStringLiteral("src/") + QString(entry).remove(QRegularExpression(QStringLiteral("/$")));
+        }
+        QStringList copied = tree(backup);
+        std::sort(expected.begin(), expected.end());
+        std::sort(copied.begin(), copied.end());
+        QCOMPARE(copied, expected);
+        for (const QString &file : files) {
+            if (file != failing)
+                QVERIFY2(contents(backup + QStringLiteral("/src/") + file) == contents(src + QLatin1Char('/') + file),
+                         qPrintable(file));
+        }
+
+        // A file is flushed only under its hidden name.
+        int syncs = 0, fileFlushes = 0;
+        for (const QString &line : flushes.lines()) {
+            if (line.startsWith(QLatin1String("s ")))
+                ++syncs;
+            if (!line.startsWith(QLatin1String("f ")) || !line.contains(backup + QLatin1Char('/')))
+                continue;
+            ++fileFlushes;
+            QVERIFY2(masked(QFileInfo(line.mid(2)).fileName()).endsWith(QLatin1String(".tolva-*")), qPrintable(line));
+        }
+        const int fileCount = int(files.size());
+        if (onFuse) {
+            QCOMPARE(syncs, 0);
+            QCOMPARE(fileFlushes, fileCount);
+            return;
+        }
+        // One sync for the files, one for the folders they went into.
+        QVERIFY2(syncs >= 1 && syncs <= 2, qPrintable(QString::number(syncs)));
+        // Each file's write-back, the batch's last file's flush, and on a
+        // failed sync each file's own flush.
+        if (eachFlushed)
+            QVERIFY2(fileFlushes >= 2 * fileCount, qPrintable(QString::number(fileFlushes)));
+        else
+            QVERIFY2(fileFlushes <= fileCount + 1, qPrintable(QString::number(fileFlushes)));
+    }
+
+    // The events go on while a batch waits for its sync; its files take
+    // their names only once the sync is done.
+    void eventsDoNotWaitForSync()
+    {
+        REQUIRE_FLUSHFAILS();
+        const qint64 mib = qint64(1) << 20;
+        QStringList names;
+        for (int i = 1; i <= 8; ++i) {
+            names << QStringLiteral("f%1.bin").arg(i);
+            writeFile(src + QLatin1Char('/') + names.last(), mib, char('a' + i));
+        }
+        setSourceTable(app, {{src, quint64(8 * mib)}});
+        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src");
+        const ScopedEnv slowSync("TOLVA_SYNCFS_DELAY_MS", "2000");
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        copy.startFor(&recorder);
+        const auto started = [&] {
+            QStringList shown;
+            for (const RecordedEvent &event : std::as_const(recorder.events))
+                shown << event.fileName;
+            return shown;
+        };
+        // The first files fill a batch; the others are written back and
+        // shown while it waits for its sync.
+        QTRY_VERIFY_WITH_TIMEOUT(started().contains(names.last()), 1500);
+        QCOMPARE(copiesInProgress(copied).size(), names.size());
+        QVERIFY(!QFileInfo::exists(copied + QLatin1Char('/') + names.first()));
+
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(copyDone), 1, 30000);
+        copy.wait();
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(tree(copied), names);
+        for (const QString &name : std::as_const(names))
+            QVERIFY(contents(copied + QLatin1Char('/') + name) == contents(src + QLatin1Char('/') + name));
+    }
+
     // While a slow disk holds every flush, the walk writes ahead only as
     // many copies as the flusher lets wait, each holding a descriptor: not
     // one per file until "Too many open files".
@@ -762,14 +918,8 @@ private slots:
             REQUIRE_FLUSHFAILS();
         if (onExfat) {
             REQUIRE_LOOP_VOLUME(exfatVolume);
-            target = exfatVolume.mountPoint + QStringLiteral("/backups/");
-            makeFolder(target);
-            app.setTargetPath(target);
+            moveTargetToExfat();
         }
-        const auto cleanUp = qScopeGuard([&] {
-            if (onExfat)
-                QDir(target).removeRecursively();
-        });
         const QString first = root + QStringLiteral("/x/Dup.txt");
         const QString second = root + QStringLiteral("/y/") + secondName;
         makeFolder(root + QStringLiteral("/x"));

@@ -215,14 +215,16 @@ private slots:
         makeFolder(source);
         sourceBytes = makeSourceTree(source);
 
-        // How many flushes a whole copy makes: the cut points are parts of it.
+        // How many flushes a whole copy makes: the cut points are parts of
+        // it. The copy makes this tree durable in one batch: a sync of the
+        // disk for its files, and one more for its folders.
         UsbTestbed usb;
         ModelledUsbDisk disk(scratch->path() + QStringLiteral("/measured"), diskMebibytes, cutDisk);
         QVERIFY2(disk.unavailable.isEmpty(), qPrintable(disk.unavailable));
         QVERIFY(usb.addDisk(disk.device));
         copyOnto(disk, 0, &flushesOfWholeCopy);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
-        QVERIFY2(flushesOfWholeCopy > 10, qPrintable(QString::number(flushesOfWholeCopy)));
+        QVERIFY2(flushesOfWholeCopy >= 4, qPrintable(QString::number(flushesOfWholeCopy)));
         qInfo("a whole copy makes %lld device flushes", flushesOfWholeCopy);
     }
 

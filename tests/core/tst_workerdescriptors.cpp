@@ -13,9 +13,12 @@
 #include "loopvolumes.h"
 #include "preparedeletethread.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -23,6 +26,18 @@ enum class Worker { Sizing, Copy, Measurement, Deletion };
 enum class Ending { Finished, Stopped, Failed };
 
 const QString oldName = QStringLiteral("2003-05-01-Test-01");
+
+// Whether this process may raise its hard descriptor limit: tried one
+// above, then put back.
+bool mayRaiseHardLimit(const struct rlimit &limit)
+{
+    if (limit.rlim_max == RLIM_INFINITY)
+        return true;
+    struct rlimit above{limit.rlim_cur, limit.rlim_max + 1};
+    if (::setrlimit(RLIMIT_NOFILE, &above) != 0)
+        return false;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
 
 // Each descriptor opened, closed or changed between two looks, with what it
 // led to.
@@ -166,6 +181,49 @@ private slots:
             return;
         const QStringList changes = changedDescriptors(before, openDescriptors());
         QVERIFY2(changes.isEmpty(), qPrintable(changes.join(QStringLiteral("; "))));
+    }
+
+    // The copy keeps many files open until their batch is durable: as many
+    // as the descriptor limit allows, raised up to the hard limit, and
+    // fewer where that is low. No file fails for want of a descriptor.
+    void copyWithinDescriptorLimit_data()
+    {
+        QTest::addColumn<bool>("hardLimitToo");
+        QTest::newRow("soft limit low") << false;
+        QTest::newRow("hard limit low too") << true;
+    }
+
+    void copyWithinDescriptorLimit()
+    {
+        QFETCH(bool, hardLimitToo);
+        constexpr rlim_t low = 256;
+        struct rlimit saved;
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        if (saved.rlim_cur <= low)
+            QSKIP("the descriptor limit is low already");
+        if (hardLimitToo && !mayRaiseHardLimit(saved))
+            QSKIP("a lowered hard limit could not be raised again (needs CAP_SYS_RESOURCE)");
+        struct rlimit lowered{low, hardLimitToo ? low : saved.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const auto restore = qScopeGuard([&] { QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0); });
+
+        const QString src = root + QStringLiteral("/src");
+        const int files = 3 * int(low);
+        makeFolder(src);
+        for (int i = 0; i < files; ++i)
+            writeFile(src + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0')), 100);
+        setSourceTable(app, {{src, quint64(files) * 100}});
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString backup = app.targetPath() + app.nextBackupFolderName();
+        copy.startFor(&recorder);
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 60000);
+        copy.wait();
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(QDir(backup + QStringLiteral("/src")).entryList(QDir::Files | QDir::Hidden).size(), files);
+        struct rlimit now;
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &now), 0);
+        QCOMPARE(now.rlim_cur > low, !hardLimitToo);
     }
 };
 
