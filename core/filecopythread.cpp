@@ -26,7 +26,9 @@
 
 namespace {
 
-QByteArray nativePath(const QString &path)
+// A path as the settings and the choosers hold it, not one shown by the
+// walk (Platform::nativePath reads those back).
+QByteArray encodedPath(const QString &path)
 {
     return QFile::encodeName(path);
 }
@@ -52,7 +54,7 @@ FileCopyThread::FileCopyThread(BackupData &data)
 FileCopyThread::~FileCopyThread()
 {
     stopRequested = true;
-    pauseMutex.release();
+    pauseGate.release();
     wait();
     waitForCancelling();
 }
@@ -73,12 +75,12 @@ void FileCopyThread::startFor(QObject *newReceiver)
 
 void FileCopyThread::pause()
 {
-    pauseMutex.pause();
+    pauseGate.pause();
 }
 
 void FileCopyThread::resume()
 {
-    pauseMutex.resume();
+    pauseGate.resume();
 }
 
 void FileCopyThread::cancel()
@@ -92,7 +94,7 @@ void FileCopyThread::cancelLater()
     if (cancelling)
         return;
     stopRequested = true;
-    pauseMutex.release();
+    pauseGate.release();
     cancelling.reset(QThread::create([this] {
         const RunEnd::Scope ending(cancellingEnd);
         wait();
@@ -141,7 +143,7 @@ void FileCopyThread::run()
 {
     const RunEnd::Scope ending(runEnd);
     const QString target = data.targetPath();
-    const Platform::Handle targetFolder = Platform::openFolder(AT_FDCWD, nativePath(target), true);
+    const Platform::Handle targetFolder = Platform::openFolder(AT_FDCWD, encodedPath(target), true);
     // A mount folder whose disk went is a folder of the internal disk.
     if (!targetFolder || !isOnExternalDrive(target)) {
         recordError(QDir::cleanPath(target), QObject::tr("Target folder is not available"));
@@ -152,7 +154,7 @@ void FileCopyThread::run()
     // One mkdir, never a path: a name part holding "/" must not reach into
     // other folders.
     const QString name = data.nextBackupFolderName();
-    const QByteArray nativeName = nativePath(name);
+    const QByteArray nativeName = encodedPath(name);
     if (name.contains(QLatin1Char('/'))
         || ::mkdirat(targetFolder.get(), nativeName.constData(), 0777) != 0) {
         recordError(name, QObject::tr("Target folder creation failed"));
@@ -182,7 +184,7 @@ void FileCopyThread::run()
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();
         struct stat status;
-        if (::stat(nativePath(path).constData(), &status) != 0)
+        if (::stat(encodedPath(path).constData(), &status) != 0)
             recordError(path, QObject::tr("Source folder moved or inexistant."));
         else if (S_ISDIR(status.st_mode))
             copyDirectory(QDir(path), QDir(backupFolder));
@@ -341,27 +343,27 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
     if (stopRequested)
         return;
     const QString sourcePath = source.path();
-    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, nativePath(sourcePath), true);
+    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, encodedPath(sourcePath), true);
     if (!folder) {
         recordError(sourcePath, folderReadingError(errno));
         return;
     }
-    const Platform::Handle into = Platform::openFolder(AT_FDCWD, nativePath(parent.path()), true);
+    const Platform::Handle into = Platform::openFolder(AT_FDCWD, encodedPath(parent.path()), true);
     if (!into) {
         recordError(sourcePath, folderCreationError(errno));
         return;
     }
     const QString name = source.dirName();
     const SourceReach reach(folder.get(), fenced);
-    SourceWalk(*this, reach, {into.get(), nativePath(name), parent.path() + QLatin1Char('/') + name})
+    SourceWalk(*this, reach, {into.get(), encodedPath(name), parent.path() + QLatin1Char('/') + name})
         .walk(folder.get(), sourcePath);
 }
 
 void FileCopyThread::copyFile(const QString &from, const QString &to)
 {
     QByteArray sourceName, destName;
-    const Platform::Handle sourceFolder = Platform::openHolder(nativePath(from), &sourceName);
-    Platform::Handle destHolder = Platform::openHolder(nativePath(to), &destName);
+    const Platform::Handle sourceFolder = Platform::openHolder(encodedPath(from), &sourceName);
+    Platform::Handle destHolder = Platform::openHolder(encodedPath(to), &destName);
     const Place fromPlace{sourceFolder.get(), sourceName, from};
     struct stat status;
     if (!sourceFolder || !Platform::statAt(fromPlace.folder, fromPlace.name, &status, true)) {
@@ -493,7 +495,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     std::function<void(quint64)> progressInFile;
     if (bytesTotal != 0)
         progressInFile = [&](quint64 doneInFile) { flusher.progress(doneInFile, fileName); };
-    switch (copyData(input.get(), output.get(), quint64(opened.st_size), pauseMutex, stopRequested,
+    switch (copyData(input.get(), output.get(), quint64(opened.st_size), pauseGate, stopRequested,
                      progressInFile, &errnum)) {
     case DataCopy::Done:
         break;
@@ -556,7 +558,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     destFile = std::make_unique<QFile>(to.path);
     bool copied;
     {
-        PauseGate::Step step(pauseMutex);
+        PauseGate::Step step(pauseGate);
         copied = copyResourceFork(sourceFile.get(), destFile.get());
     }
     if (!copied)

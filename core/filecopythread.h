@@ -86,7 +86,7 @@ private:
     QString destFolderName;
     std::unique_ptr<QFile> sourceFile; // the fork copy's files
     std::unique_ptr<QFile> destFile;
-    PauseGate pauseMutex;
+    PauseGate pauseGate;
     QMutex errorLock; // the walk and the flusher both add to the copy-error table
     CopyFlusher flusher; // flushes the copies and posts the events, in walk order
     QList<Platform::FolderId> fenced; // the target folder and this run's backup folder

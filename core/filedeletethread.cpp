@@ -42,18 +42,18 @@ void FileDeleteThread::startFor(QObject *newReceiver)
 
 void FileDeleteThread::pause()
 {
-    pauseMutex.pause();
+    pauseGate.pause();
 }
 
 void FileDeleteThread::resume()
 {
-    pauseMutex.resume();
+    pauseGate.resume();
 }
 
 void FileDeleteThread::stop()
 {
     stopRequested = true;
-    pauseMutex.release();
+    pauseGate.release();
     wait();
 }
 
@@ -116,7 +116,7 @@ void FileDeleteThread::postTold()
 bool FileDeleteThread::removeEntry(int folder, const char *name, const QString &path)
 {
     {
-        PauseGate::Step step(pauseMutex, [this] { postTold(); });
+        PauseGate::Step step(pauseGate, [this] { postTold(); });
         if (stopRequested)
             return false;
         struct stat status;

@@ -49,7 +49,7 @@ private:
 
     quint64 bytesDeleted = 0;
     quint64 bytesTotal = 0;
-    PauseGate pauseMutex;
+    PauseGate pauseGate;
     // Progress events not posted yet, and since when the first of them waits.
     QList<QEvent *> told;
     QElapsedTimer toldFor;
