@@ -66,8 +66,8 @@ void FolderWalk::walkFolder(const Folder &folder)
             return;
         }
         if (depth == 0)
-            firstMount = policy.mountToKeep.value_or(own);
-        if (own != firstMount) {
+            keptMount = policy.mountToKeep.value_or(own);
+        if (own != keptMount) {
             visitor.refused(folder, Refusal::OtherMount, 0);
             return;
         }

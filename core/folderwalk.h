@@ -124,8 +124,6 @@ public:
 
     // True when the walk is inside folder (guardLoops only).
     bool isOnTheWay(const Platform::FolderId &folder) const { return way.contains(folder); }
-    // The mount the walk keeps to (keepToMount only).
-    const Platform::MountId &mount() const { return firstMount; }
 
 private:
     void walkFolder(const Folder &folder);
@@ -134,6 +132,6 @@ private:
     const Policy policy;
     Visitor &visitor;
     FolderPath way;
-    Platform::MountId firstMount;
+    Platform::MountId keptMount; // keepToMount only
     int depth = 0;
 };

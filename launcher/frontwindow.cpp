@@ -62,14 +62,6 @@ bool classPart(xcb_get_property_reply_t *reply, std::string &name)
 
 } // namespace
 
-FrontWindow frontWindowKind(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms)
-{
-    xcb_window_t window;
-    if (!readActiveWindow(connection, root, atoms, &window))
-        return FrontWindow::Unknown;
-    return kindOfWindow(connection, window, atoms);
-}
-
 bool readActiveWindow(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms,
                       xcb_window_t *window)
 {

@@ -9,8 +9,6 @@
 // whose class cannot be had.
 enum class FrontWindow { FileManager, Other, Gone, Unknown };
 
-FrontWindow frontWindowKind(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms);
-
 // The active window as the root window names it; false when that cannot be
 // read. XCB_WINDOW_NONE when no window is active.
 bool readActiveWindow(xcb_connection_t *connection, xcb_window_t root, const XAtoms &atoms,
