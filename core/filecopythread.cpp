@@ -2,6 +2,7 @@
 
 #include "backupdata.h"
 #include "copyerrors.h"
+#include "copyflusher.h"
 #include "events.h"
 #include "filedata.h"
 #include "folderwalk.h"
@@ -46,8 +47,43 @@ QString besides(const QString &shown, const QByteArray &name)
 
 } // namespace
 
+// An entry reached through the folder that holds it: that folder's handle,
+// the entry's name as bytes, and its whole path as shown. In the backup,
+// holder owns that handle, so that the folder stays open until the flush of
+// a file copied into it is done.
+struct FileCopyThread::Place
+{
+    int folder;
+    QByteArray name;
+    QString path;
+    std::shared_ptr<const Platform::Handle> holder = {};
+};
+
+// What a run keeps besides its counts: the flusher, which reports back to
+// the thread, the folders fenced off and the hidden names' parts.
+class FileCopyThread::Private final : public CopyFlusher::Reports
+{
+public:
+    explicit Private(FileCopyThread &copy) : copy(copy), flusher(*this, copy.stopRequested) {}
+
+    void recordError(const QString &key, const QString &message) override { copy.recordError(key, message); }
+    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) override
+    {
+        copy.removeLeftover(folder, temporary, shown);
+    }
+    void postProgress(quint64 done, const QString &fileName) override { copy.postProgress(done, fileName); }
+
+    Platform::Handle createTemporary(int folder, const QByteArray &name, QByteArray *temporary);
+
+    FileCopyThread &copy;
+    CopyFlusher flusher; // flushes the copies and posts the events, in walk order
+    QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
+    QByteArray runMark; // in every temporary name of this run
+    quint64 temporaries = 0;
+};
+
 FileCopyThread::FileCopyThread(BackupData &data)
-    : WorkerThread(data), flusher(*this, stopRequested)
+    : WorkerThread(data), d(std::make_unique<Private>(*this))
 {
 }
 
@@ -172,14 +208,14 @@ void FileCopyThread::run()
     }
     // The backup is never copied into itself, whatever link or nesting
     // leads a source there.
-    fenced = {Platform::idOf(targetStatus), Platform::idOf(backupStatus)};
+    d->fenced = {Platform::idOf(targetStatus), Platform::idOf(backupStatus)};
     const QString backupFolder = target + name;
-    runMark.clear();
+    d->runMark.clear();
     for (int i = 0; i < 6; ++i)
-        runMark += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
-    temporaries = 0;
+        d->runMark += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+    d->temporaries = 0;
 
-    flusher.start(backup.get());
+    d->flusher.start(backup.get());
     const QMap<QString, SourceSize> sources = data.sources();
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();
@@ -194,7 +230,7 @@ void FileCopyThread::run()
     // Whatever was handed over is done. After a stop the files not counted
     // yet are removed rather than flushed, so that a stop ends the run
     // within about one flush instead of one per file written ahead.
-    flusher.finish();
+    d->flusher.finish();
     if (!stopRequested) {
         if (!Platform::syncFolder(backup.get()))
             recordError(backupFolder, writeError(errno));
@@ -301,7 +337,7 @@ private:
         // Once, after the last entry: names of files counted as copied
         // survive a power cut on every file system.
         if (listed && !copy.stopRequested)
-            copy.flusher.folder(dest.folder, source.path, dest.source);
+            copy.d->flusher.folder(dest.folder, source.path, dest.source);
     }
 
     void refused(const FolderWalk::Folder &source, FolderWalk::Refusal why, int errnum) override
@@ -354,7 +390,7 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
         return;
     }
     const QString name = source.dirName();
-    const SourceReach reach(folder.get(), fenced);
+    const SourceReach reach(folder.get(), d->fenced);
     SourceWalk(*this, reach, {into.get(), encodedPath(name), parent.path() + QLatin1Char('/') + name})
         .walk(folder.get(), sourcePath);
 }
@@ -417,7 +453,7 @@ void FileCopyThread::copySpecial(const Place &from, const struct stat &status, c
 void FileCopyThread::postStart(const QString &from)
 {
     if (bytesTotal != 0)
-        flusher.progress(0, lastComponent(from));
+        d->flusher.progress(0, lastComponent(from));
 }
 
 // A copy is written under a hidden name of its own beside its final name,
@@ -425,8 +461,8 @@ void FileCopyThread::postStart(const QString &from)
 // never leaves a file of zeros under a real name. The name is
 // ".<name>.tolva-<run>-<number>", the name cut at a character boundary so
 // that the whole fits in NAME_MAX bytes.
-Platform::Handle FileCopyThread::createTemporary(int folder, const QByteArray &name,
-                                                 QByteArray *temporary)
+Platform::Handle FileCopyThread::Private::createTemporary(int folder, const QByteArray &name,
+                                                          QByteArray *temporary)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QByteArray suffix = ".tolva-" + runMark + '-' + QByteArray::number(++temporaries, 36);
@@ -477,7 +513,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         return;
     }
     QByteArray temporary;
-    Platform::Handle output = createTemporary(to.folder, to.name, &temporary);
+    Platform::Handle output = d->createTemporary(to.folder, to.name, &temporary);
     if (!output) {
         recordError(from.path, writingError(errno));
         return;
@@ -494,7 +530,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     const QString fileName = lastComponent(from.path);
     std::function<void(quint64)> progressInFile;
     if (bytesTotal != 0)
-        progressInFile = [&](quint64 doneInFile) { flusher.progress(doneInFile, fileName); };
+        progressInFile = [&](quint64 doneInFile) { d->flusher.progress(doneInFile, fileName); };
     switch (copyData(input.get(), output.get(), quint64(opened.st_size), pauseGate, stopRequested,
                      progressInFile, &errnum)) {
     case DataCopy::Done:
@@ -529,7 +565,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         // Written back from now on, so that a flush of an earlier file that
         // commits the journal takes this one's blocks along.
         ::sync_file_range(output.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-        flusher.file({std::move(output), to.holder, temporary, to.name, to.path}, from.path,
+        d->flusher.file({std::move(output), to.holder, temporary, to.name, to.path}, from.path,
                      quint64(opened.st_size));
         return;
     }
@@ -537,7 +573,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     // The fork and the catalog information follow the data, here, once the
     // files before are done: as with every file, none is named before the
     // ones handed over ahead of it.
-    flusher.drain();
+    d->flusher.drain();
     if (!syncFile(output.get())) {
         discard(writeError(errno));
         return;
@@ -551,7 +587,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     }
     if (temporaryStays)
         removeLeftover(to.folder, temporary, to.path);
-    flusher.counted(quint64(opened.st_size));
+    d->flusher.counted(quint64(opened.st_size));
 
     const quint64 fork = Platform::resourceForkSize(from.path);
     sourceFile = std::make_unique<QFile>(from.path);
@@ -564,7 +600,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
     if (!copied)
         recordError(from.path, QObject::tr("Error copying file resources. You may have to "
                                            "reformat your destination volume to HFS+."));
-    flusher.counted(fork);
+    d->flusher.counted(fork);
     releaseFiles();
     keepModeAndTimes(to.path, opened);
 }

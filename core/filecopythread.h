@@ -1,7 +1,5 @@
 #pragma once
 
-#include "copyflusher.h"
-#include "platform/handles.h"
 #include "pausegate.h"
 #include "workerthread.h"
 
@@ -11,14 +9,13 @@
 
 #include <memory>
 
-#include <sys/stat.h>
-
 class BackupData;
+struct stat;
 
 // Makes one backup: creates the next dated backup folder in the target
 // folder and copies every source into it, telling its page how far it got.
 // Per-item failures go into the data's copy-error table.
-class FileCopyThread : public WorkerThread, private CopyFlusher::Reports
+class FileCopyThread : public WorkerThread
 {
     Q_OBJECT
 
@@ -54,33 +51,26 @@ protected:
     void run() override;
 
 private:
-    // An entry reached through the folder that holds it: that folder's
-    // handle, the entry's name as bytes, and its whole path as shown. In the
-    // backup, holder owns that handle, so that the folder stays open until
-    // the flush of a file copied into it is done.
-    struct Place
-    {
-        int folder;
-        QByteArray name;
-        QString path;
-        std::shared_ptr<const Platform::Handle> holder = {};
-    };
+    // The flusher, the fences and the walk's places live in the source file
+    // alone: they are made of platform types that the page holding this
+    // thread has no use for.
+    struct Place;
+    class Private;
     class SourceWalk;
 
     void copyLink(const Place &from, const Place &to);
     void copySpecial(const Place &from, const struct stat &status, const Place &to);
     void copyFileAt(const Place &from, const struct stat &status, bool followLink, const Place &to,
                     bool mayHaveFork);
-    Platform::Handle createTemporary(int folder, const QByteArray &name, QByteArray *temporary);
-    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) override;
+    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown);
 
     void removeBackupFolder();
     void waitForCancelling();
     void finishRun();
     void postStart(const QString &from);
-    void postProgress(quint64 done, const QString &fileName) override;
+    void postProgress(quint64 done, const QString &fileName);
     void releaseFiles();
-    void recordError(const QString &key, const QString &message) override;
+    void recordError(const QString &key, const QString &message);
 
     quint64 bytesTotal = 0; // the flusher counts the bytes copied
     QString destFolderName;
@@ -88,10 +78,7 @@ private:
     std::unique_ptr<QFile> destFile;
     PauseGate pauseGate;
     QMutex errorLock; // the walk and the flusher both add to the copy-error table
-    CopyFlusher flusher; // flushes the copies and posts the events, in walk order
-    QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
-    QByteArray runMark; // in every temporary name of this run
-    quint64 temporaries = 0;
+    std::unique_ptr<Private> d;
     std::unique_ptr<QThread> cancelling; // the wait and the removal of cancelLater()
     RunEnd cancellingEnd;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "pausegate.h"
-#include "platform/handles.h"
 #include "workerthread.h"
 
 #include <QElapsedTimer>

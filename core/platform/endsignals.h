@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layerguard.h"
+
 #include <QObject>
 
 #include <functional>

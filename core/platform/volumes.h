@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layerguard.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>

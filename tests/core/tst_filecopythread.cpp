@@ -6,6 +6,7 @@
 #include "workertesting.h"
 
 #include "computesourcessizethread.h"
+#include "copyflusher.h"
 #include "filecopythread.h"
 #include "links.h"
 #include "loopvolumes.h"
