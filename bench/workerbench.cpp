@@ -3,6 +3,11 @@
 //
 //   tolva_bench [scratch parent folder] [small|large|sparse|choosers|usb|cancel]
 //
+// Each pair runs in turn, engine then peer, five times (TOLVA_BENCH_ROUNDS=N
+// runs N rounds, for a quick look), and its line gives the median of each
+// side and the ratio of the medians: a walk lasts a tenth of a second, and
+// one run of each side swung between runs.
+//
 // On the small tree the copy also runs through the copy progress page,
 // offscreen, beside the engine alone, with the longest time the GUI thread
 // went without handling events meanwhile; and the page's copy is cancelled
@@ -16,10 +21,14 @@
 // system's temporary folder), which needs about 4 GiB free. As root the page
 // cache is dropped before every timed run, so that each starts cold, and the
 // copies run a second time onto a loop-mounted ext4 volume with its journal.
+// Each run's set-up (a fresh target folder, the old backups made again) is
+// outside its time.
 //
 // The copy writes only onto external disks: the program starts itself again
 // under umockdev-wrapper, and a testbed puts the disks it writes to on a
-// fake USB bus. The peer tools, and the engine's sizing, measurement and
+// fake USB bus. The engine's copies (but the one beside the page) run in a
+// process of their own under that testbed, which times the copy and gives
+// its peak memory. The peer tools, and the engine's sizing, measurement and
 // deletion, run without the wrapper's preload, as a user's program does:
 // the bench starts itself once more for each of those walks.
 //
@@ -49,20 +58,25 @@
 #include "startup.h"
 #include "tolvastyle.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QListView>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -134,31 +148,77 @@ double timed(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// How many times each side of a pair runs.
+int rounds()
+{
+    bool set = false;
+    const int count = qEnvironmentVariableIntValue("TOLVA_BENCH_ROUNDS", &set);
+    return set && count > 0 ? count : 5;
+}
+
+template<typename Number>
+Number median(std::vector<Number> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// One run of one side of a pair: its set-up, then its timed part from a
+// cold cache; gives the seconds of the timed part.
+using TimedRun = std::function<double()>;
+
+// Runs the sides in turn, first to last, round after round, so that a drift
+// of the machine's speed weighs on each alike; the median seconds of each.
+std::vector<double> alternatedMedians(const std::vector<TimedRun> &sides)
+{
+    std::vector<std::vector<double>> seconds(sides.size());
+    for (int round = 0; round < rounds(); ++round) {
+        for (size_t side = 0; side < sides.size(); ++side)
+            seconds[side].push_back(sides[side]());
+    }
+    std::vector<double> medians;
+    for (const std::vector<double> &side : seconds)
+        medians.push_back(median(side));
+    return medians;
+}
+
 // The peers run as a user would run them: without umockdev's preload.
 QProcessEnvironment plainEnvironment()
 {
     return ModelledUsbDisk::environmentWithoutPreload();
 }
 
-bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+// The engine's copies run in this process's testbed, where the disks they
+// write to are external.
+QProcessEnvironment testbedEnvironment()
+{
+    return QProcessEnvironment::systemEnvironment();
+}
+
+bool runProcess(const QProcessEnvironment &environment, const QString &program,
+                const QStringList &arguments, QByteArray *output = nullptr)
 {
     QProcess process;
-    process.setProcessEnvironment(plainEnvironment());
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (output) {
-        process.start(program, arguments);
-        const bool ran = process.waitForFinished(-1) && process.exitCode() == 0;
-        *output = process.readAllStandardOutput().trimmed();
-        return ran;
-    }
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
     process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+    const bool ran = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+    if (output)
+        *output = process.readAllStandardOutput().trimmed();
+    if (!ran)
         std::fprintf(stderr, "%s failed\n", qPrintable(program));
-        return false;
-    }
-    return true;
+    return ran;
+}
+
+bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    return runProcess(plainEnvironment(), program, arguments, output);
 }
 
 void removeTree(const QString &path)
@@ -274,14 +334,28 @@ qint64 allocatedBlocks(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? qint64(status.st_blocks) : -1;
 }
 
-double engineCopy(BackupApplication &app)
+// A worker on the application's data, from a cold cache until finish()
+// has ended its run after its done event; its seconds.
+template<typename Worker>
+double timedWorker(BackupApplication &app, QEvent::Type done, const std::function<void(Worker &)> &finish)
 {
     return timed([&] {
-        Receiver receiver(BackupThreadCopyDoneEvent::eventType);
-        FileCopyThread copy(app.data());
-        receiver.run([&] { copy.startFor(&receiver); });
-        copy.wait();
+        Receiver receiver(done);
+        Worker worker(app.data());
+        receiver.run([&] { worker.startFor(&receiver); });
+        finish(worker);
     });
+}
+
+// The engine copies the sources into the target.
+double engineCopy(BackupApplication &app)
+{
+    const double seconds = timedWorker<FileCopyThread>(app, BackupThreadCopyDoneEvent::eventType,
+                                                       [](FileCopyThread &copy) { copy.wait(); });
+    if (!app.data().copyErrors().isEmpty())
+        std::fprintf(stderr, "the copy reported %d errors, first: %s\n", int(app.data().copyErrors().size()),
+                     qPrintable(app.data().copyErrors().first()));
+    return seconds;
 }
 
 void freshFolder(const QString &path)
@@ -354,36 +428,33 @@ PageCopy pageCopy(BackupApplication &app)
     return result;
 }
 
-// The page-driven copy against the engine alone, each into an empty target,
-// in the order engine, page, page, engine: a drift of the machine's speed
-// during the four runs weighs on both sides alike.
+// The page-driven copy against the engine alone, in the same process, each
+// into an empty target.
 void reportPageCopy(BackupApplication &app, const QString &source, quint64 bytes,
                     const QString &target)
 {
     app.data().setTargetPath(target);
     setSources(app, source, bytes);
-    double engine = 0;
-    PageCopy page;
-    const auto runEngine = [&] {
-        freshFolder(target);
-        engine += engineCopy(app) / 2;
-    };
-    const auto runPage = [&] {
-        freshFolder(target);
-        const PageCopy run = pageCopy(app);
-        if (!app.data().copyErrors().isEmpty())
-            std::fprintf(stderr, "the page's copy reported %d errors\n", int(app.data().copyErrors().size()));
-        page.seconds += run.seconds / 2;
-        page.longestStallMs = std::max(page.longestStallMs, run.longestStallMs);
-    };
-    runEngine();
-    runPage();
-    runPage();
-    runEngine();
+    double longestStallMs = 0;
+    const std::vector<double> medians = alternatedMedians({
+        [&] {
+            freshFolder(target);
+            return engineCopy(app);
+        },
+        [&] {
+            freshFolder(target);
+            const PageCopy run = pageCopy(app);
+            if (!app.data().copyErrors().isEmpty())
+                std::fprintf(stderr, "the page's copy reported %d errors\n", int(app.data().copyErrors().size()));
+            longestStallMs = std::max(longestStallMs, run.longestStallMs);
+            return run.seconds;
+        },
+    });
     freshFolder(target);
     std::printf("%-28s page   %8.2f s   engine %8.2f s   ratio %5.2f\n", "copy small through the page",
-                page.seconds, engine, page.seconds / engine);
-    std::printf("copy small through the page: longest GUI stall %6.1f ms\n", page.longestStallMs);
+                medians[1], medians[0], medians[1] / medians[0]);
+    std::printf("copy small through the page: longest GUI stall %6.1f ms (over all %d runs)\n", longestStallMs,
+                rounds());
     std::fflush(stdout);
 }
 
@@ -462,50 +533,197 @@ int runCancel(BackupApplication &app, const QStringList &arguments)
 // preloaded, under this process's testbed.
 void reportPageCancel(const QString &source, quint64 bytes, const QString &target)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = testbedEnvironment();
     const QString preload = environment.value(QStringLiteral("LD_PRELOAD"));
     environment.insert(QStringLiteral("LD_PRELOAD"),
                        preload + QLatin1Char(':') + QLatin1String(TOLVA_FLUSHFAILS));
     environment.insert(QStringLiteral("TOLVA_FLUSH_DELAY_MS"), QString::number(cancelFlushDelayMs));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--cancel"), source, QString::number(bytes), target});
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+    QByteArray output;
+    if (!runProcess(environment, QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--cancel"), source, QString::number(bytes), target}, &output)) {
         std::fprintf(stderr, "the cancel runs failed\n");
         return;
     }
-    const QList<QByteArray> fields = process.readAllStandardOutput().trimmed().split(' ');
+    const QList<QByteArray> fields = output.split(' ');
     std::printf("%-28s longest GUI stall %6.1f ms   Yes to main page %6.1f ms   (%d runs, flush +%d ms)\n",
                 "cancel small through the page", fields.value(0).toDouble(), fields.value(1).toDouble(),
                 cancelRuns, cancelFlushDelayMs);
     std::fflush(stdout);
 }
 
-// The engine against rsync and cp, one tree onto one target.
-void reportCopies(BackupApplication &app, const QByteArray &label, const QString &source,
-                  quint64 bytes, const QString &target)
+// What a run in a process of its own found: its seconds, a count (the bytes
+// sized or measured, the items the deletion left, the copy's errors), and
+// its resident memory at its peak and just before the timed part.
+struct WalkResult
 {
-    freshFolder(target);
+    double seconds = 0;
+    quint64 found = 0;
+    long peakKiB = 0;
+    long startKiB = 0;
+};
+
+long peakResidentKiB()
+{
+    struct rusage usage;
+    return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
+}
+
+WalkResult sizingWalk(BackupApplication &app, const QString &tree)
+{
+    setSources(app, tree, SourceSize::notComputed);
+    WalkResult result;
+    result.seconds = timed([&] {
+        ComputeSourcesSizeThread &sizing = app.sourcesSizeThread();
+        Receiver receiver(SourceSizeDoneEvent::eventType);
+        receiver.run([&] {
+            sizing.setReceiver(&receiver);
+            sizing.start();
+        });
+        sizing.wait();
+        sizing.setReceiver(nullptr);
+    });
+    result.found = app.data().sources().value(tree).size;
+    return result;
+}
+
+WalkResult measurementWalk(BackupApplication &app, const QString &target)
+{
+    app.data().setTargetPath(target);
+    WalkResult result;
+    result.seconds = timedWorker<PrepareDeleteThread>(app, PrepareDeleteDoneEvent::eventType,
+                                                      [](PrepareDeleteThread &measurement) { measurement.stop(); });
+    for (const DeleteCandidate &candidate : std::as_const(app.data().deleteCandidates()))
+        result.found += candidate.size;
+    return result;
+}
+
+WalkResult deletionWalk(BackupApplication &app, const QString &target, const QString &oldBackup,
+                        quint64 bytes)
+{
+    app.data().setTargetPath(target);
+    DeleteCandidate &candidate = app.data().deleteCandidates()[oldBackup];
+    candidate.selected = true;
+    candidate.size = bytes;
+    WalkResult result;
+    result.seconds = timedWorker<FileDeleteThread>(app, DeleteDoneEvent::eventType,
+                                                   [](FileDeleteThread &deletion) { deletion.wait(); });
+    result.found = quint64(app.data().deleteErrors().size());
+    return result;
+}
+
+WalkResult copyWalk(BackupApplication &app, const QString &source, quint64 bytes, const QString &target)
+{
     app.data().setTargetPath(target);
     setSources(app, source, bytes);
-    const double engine = engineCopy(app);
-    if (!app.data().copyErrors().isEmpty())
-        std::fprintf(stderr, "the copy reported %d errors, first: %s\n", int(app.data().copyErrors().size()),
-                     qPrintable(app.data().copyErrors().first()));
-    freshFolder(target);
-    const double rsync = timed([&] {
-        runTool(QStringLiteral("rsync"), {QStringLiteral("-a"), QStringLiteral("--fsync"), source, target});
+    WalkResult result;
+    result.seconds = engineCopy(app);
+    result.found = quint64(app.data().copyErrors().size());
+    return result;
+}
+
+// The engine's runs in processes of their own, the walks without umockdev's
+// preload, the copy under the testbed; each prints its seconds, what it
+// found, and its peak and starting memory in KiB.
+//   tolva_bench --walk sizing <tree>
+//   tolva_bench --walk measurement <target>
+//   tolva_bench --walk deletion <target> <old backup name> <its bytes>
+//   tolva_bench --walk copy <source> <bytes> <target>
+int runWalk(BackupApplication &app, const QStringList &arguments)
+{
+    const QString kind = arguments.value(0);
+    app.data().setBackupFolderName(QStringLiteral("-Bench-"));
+    // Without the testbed the target is no external disk, so the measurement
+    // says that it cannot read the free space; its time does not depend on it.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    const long startKiB = residentKiB();
+    WalkResult result;
+    if (kind == QLatin1String("sizing"))
+        result = sizingWalk(app, arguments.value(1));
+    else if (kind == QLatin1String("measurement"))
+        result = measurementWalk(app, arguments.value(1));
+    else if (kind == QLatin1String("deletion"))
+        result = deletionWalk(app, arguments.value(1), arguments.value(2), arguments.value(3).toULongLong());
+    else if (kind == QLatin1String("copy"))
+        result = copyWalk(app, arguments.value(1), arguments.value(2).toULongLong(), arguments.value(3));
+    else {
+        std::fprintf(stderr, "unknown walk %s\n", qPrintable(kind));
+        return 1;
+    }
+    std::printf("%.6f %llu %ld %ld\n", result.seconds, static_cast<unsigned long long>(result.found),
+                peakResidentKiB(), startKiB);
+    return 0;
+}
+
+WalkResult walkInOwnProcess(const QProcessEnvironment &environment, const QStringList &arguments)
+{
+    QByteArray output;
+    WalkResult result;
+    const QStringList walk = QStringList{QStringLiteral("--walk")} + arguments;
+    if (!runProcess(environment, QCoreApplication::applicationFilePath(), walk, &output)) {
+        std::fprintf(stderr, "the %s walk failed\n", qPrintable(arguments.value(0)));
+        return result;
+    }
+    const QList<QByteArray> fields = output.split(' ');
+    result.seconds = fields.value(0).toDouble();
+    result.found = fields.value(1).toULongLong();
+    result.peakKiB = fields.value(2).toLong();
+    result.startKiB = fields.value(3).toLong();
+    return result;
+}
+
+WalkResult walkWithoutPreload(const QStringList &arguments)
+{
+    return walkInOwnProcess(plainEnvironment(), arguments);
+}
+
+WalkResult copyInOwnProcess(const QString &source, quint64 bytes, const QString &target)
+{
+    return walkInOwnProcess(testbedEnvironment(), {QStringLiteral("copy"), source, QString::number(bytes), target});
+}
+
+// The memory of a tree's engine copies, each in its own process: the
+// largest peak, and the most a process held before its copy began.
+struct CopyMemory
+{
+    long peakKiB = 0;
+    long startKiB = 0;
+
+    void note(const WalkResult &copy)
+    {
+        peakKiB = std::max(peakKiB, copy.peakKiB);
+        startKiB = std::max(startKiB, copy.startKiB);
+    }
+};
+
+// The engine in a process of its own against rsync and cp, one tree onto
+// one target, each into an empty target folder.
+void reportCopies(const QByteArray &label, const QString &source, quint64 bytes, const QString &target,
+                  CopyMemory &memory)
+{
+    const std::vector<double> medians = alternatedMedians({
+        [&] {
+            freshFolder(target);
+            const WalkResult copy = copyInOwnProcess(source, bytes, target);
+            memory.note(copy);
+            return copy.seconds;
+        },
+        [&] {
+            freshFolder(target);
+            return timed([&] {
+                runTool(QStringLiteral("rsync"), {QStringLiteral("-a"), QStringLiteral("--fsync"), source, target});
+            });
+        },
+        [&] {
+            freshFolder(target);
+            return timed([&] {
+                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
+                runTool(QStringLiteral("sync"), {});
+            });
+        },
     });
     freshFolder(target);
-    const double cp = timed([&] {
-        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
-        runTool(QStringLiteral("sync"), {});
-    });
-    freshFolder(target);
-    report("copy " + label, "rsync -a --fsync", engine, rsync);
-    report("copy " + label, "cp -a + sync", engine, cp);
+    report("copy " + label, "rsync -a --fsync", medians[0], medians[1]);
+    report("copy " + label, "cp -a + sync", medians[0], medians[2]);
 }
 
 
@@ -529,10 +747,10 @@ struct DiskRun
     qint64 flushes = 0;
 };
 
-// One copy onto a fresh modelled disk: the seconds from a cold cache on, and
-// the device flushes the disk got meanwhile.
+// One copy onto a fresh modelled disk: the seconds the copy gives, and the
+// device flushes the disk got meanwhile.
 DiskRun onFreshUsbDisk(const QString &dir, const ModelledUsbDisk::Model &model, UsbTestbed &usb,
-                       QSet<QByteArray> &onTheBus, const std::function<void(const QString &)> &copy)
+                       QSet<QByteArray> &onTheBus, const std::function<double(const QString &)> &copy)
 {
     ModelledUsbDisk disk(dir, usbDiskMebibytes, model);
     if (!disk.unavailable.isEmpty()) {
@@ -544,19 +762,19 @@ DiskRun onFreshUsbDisk(const QString &dir, const ModelledUsbDisk::Model &model, 
         onTheBus.insert(disk.device);
     const QString target = disk.mountPoint + QStringLiteral("/target/");
     QDir().mkpath(target);
+    // The set-up's writes reach the disk before the count starts.
+    dropCaches();
     DiskRun run;
-    qint64 before = 0;
-    run.seconds = timed([&] {
-        before = disk.flushes();
-        copy(target);
-    });
+    const qint64 before = disk.flushes();
+    run.seconds = copy(target);
     run.flushes = disk.flushes() - before;
     return run;
 }
 
 // The engine, cp -a + sync and rsync -a --fsync (on a tenth of the tree) on
-// each USB disk model; then the flushes each made per 1000 files.
-void reportUsbCopies(BackupApplication &app, const QString &source, quint64 bytes, UsbTestbed &usb)
+// each USB disk model, each onto a fresh disk; then the flushes each made
+// per 1000 files.
+void reportUsbCopies(const QString &source, quint64 bytes, UsbTestbed &usb)
 {
     QTemporaryDir disks(QStringLiteral("/dev/shm/tolva-bench-usb-XXXXXX"));
     // The images live in memory, so that no sync writes them to a real disk.
@@ -566,115 +784,114 @@ void reportUsbCopies(BackupApplication &app, const QString &source, quint64 byte
         share << source + QLatin1Char('/') + QLatin1String(folder);
     QSet<QByteArray> onTheBus;
     for (const UsbDisk &disk : usbDisks) {
-        const DiskRun engine = onFreshUsbDisk(dir, disk.model, usb, onTheBus, [&](const QString &target) {
-            app.data().setTargetPath(target);
-            setSources(app, source, bytes);
-            Receiver receiver(BackupThreadCopyDoneEvent::eventType);
-            FileCopyThread copy(app.data());
-            receiver.run([&] { copy.startFor(&receiver); });
-            copy.wait();
-            if (!app.data().copyErrors().isEmpty())
-                std::fprintf(stderr, "the copy reported %d errors, first: %s\n",
-                             int(app.data().copyErrors().size()), qPrintable(app.data().copyErrors().first()));
-        });
-        const DiskRun cp = onFreshUsbDisk(dir, disk.model, usb, onTheBus, [&](const QString &target) {
-            runTool(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
-            runTool(QStringLiteral("sync"), {});
-        });
-        const DiskRun rsync = onFreshUsbDisk(dir, disk.model, usb, onTheBus, [&](const QString &target) {
-            runTool(QStringLiteral("rsync"), QStringList{QStringLiteral("-a"), QStringLiteral("--fsync")} + share
-                                                 + QStringList{target});
+        std::vector<qint64> engineFlushes;
+        std::vector<qint64> cpFlushes;
+        std::vector<qint64> rsyncFlushes;
+        const auto onFreshDisk = [&](std::vector<qint64> &flushes, const std::function<double(const QString &)> &copy) {
+            const DiskRun run = onFreshUsbDisk(dir, disk.model, usb, onTheBus, copy);
+            flushes.push_back(run.flushes);
+            return run.seconds;
+        };
+        const std::vector<double> medians = alternatedMedians({
+            [&] {
+                return onFreshDisk(engineFlushes, [&](const QString &target) {
+                    return copyInOwnProcess(source, bytes, target).seconds;
+                });
+            },
+            [&] {
+                return onFreshDisk(cpFlushes, [&](const QString &target) {
+                    return timed([&] {
+                        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
+                        runTool(QStringLiteral("sync"), {});
+                    });
+                });
+            },
+            [&] {
+                return onFreshDisk(rsyncFlushes, [&](const QString &target) {
+                    return timed([&] {
+                        runTool(QStringLiteral("rsync"),
+                                QStringList{QStringLiteral("-a"), QStringLiteral("--fsync")} + share + QStringList{target});
+                    });
+                });
+            },
         });
         const QByteArray label = QByteArray("copy small ") + disk.name;
-        report(label, "cp -a + sync", engine.seconds, cp.seconds);
+        report(label, "cp -a + sync", medians[0], medians[1]);
         std::printf("%-28s engine %8.2f s   %-18s %8.2f s   ratio %5.2f per file (rsync on %d files)\n",
-                    label.constData(), engine.seconds, "rsync -a --fsync", rsync.seconds,
-                    engine.seconds / (rsync.seconds * smallFiles / rsyncShareFiles), rsyncShareFiles);
-        const auto perThousand = [](const DiskRun &run, int files) { return double(run.flushes) * 1000 / files; };
+                    label.constData(), medians[0], "rsync -a --fsync", medians[2],
+                    medians[0] / (medians[2] * smallFiles / rsyncShareFiles), rsyncShareFiles);
+        const auto perThousand = [](const std::vector<qint64> &flushes, int files) {
+            return double(median(flushes)) * 1000 / files;
+        };
         std::printf("%-28s device flushes per 1000 files: engine %.0f   cp -a + sync %.0f   rsync -a --fsync %.0f\n",
-                    label.constData(), perThousand(engine, smallFiles), perThousand(cp, smallFiles),
-                    perThousand(rsync, rsyncShareFiles));
+                    label.constData(), perThousand(engineFlushes, smallFiles), perThousand(cpFlushes, smallFiles),
+                    perThousand(rsyncFlushes, rsyncShareFiles));
         std::fflush(stdout);
     }
 }
 
-// The sizing, the measurement and the deletion, each in a process of its own
-// without umockdev's preload; each prints its seconds and what it found.
-//   tolva_bench --walk sizing <tree>
-//   tolva_bench --walk measurement <target>
-//   tolva_bench --walk deletion <target> <old backup name> <its bytes>
-int runWalk(BackupApplication &app, const QStringList &arguments)
+// The old backups that hold the tree: the engine's, which the measurement
+// and the deletion find by its name, and the peers' one beside it.
+const QString engineOldBackup = QStringLiteral("2001-01-01-Bench-01");
+const QString peerOldBackup = QStringLiteral("2001-01-02-Other-01");
+
+void makeOldBackup(const QString &tree, const QString &path)
 {
-    const QString kind = arguments.value(0);
-    const QString path = arguments.value(1);
-    app.data().setBackupFolderName(QStringLiteral("-Bench-"));
-    // Without the testbed the target is no external disk, so the measurement
-    // says that it cannot read the free space; its time does not depend on it.
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
-    double seconds = 0;
-    quint64 found = 0;
-    if (kind == QLatin1String("sizing")) {
-        setSources(app, path, SourceSize::notComputed);
-        seconds = timed([&] {
-            ComputeSourcesSizeThread &sizing = app.sourcesSizeThread();
-            Receiver receiver(SourceSizeDoneEvent::eventType);
-            receiver.run([&] {
-                sizing.setReceiver(&receiver);
-                sizing.start();
-            });
-            sizing.wait();
-            sizing.setReceiver(nullptr);
-        });
-        found = app.data().sources().value(path).size;
-    } else if (kind == QLatin1String("measurement")) {
-        app.data().setTargetPath(path);
-        seconds = timed([&] {
-            Receiver receiver(PrepareDeleteDoneEvent::eventType);
-            PrepareDeleteThread measurement(app.data());
-            receiver.run([&] { measurement.startFor(&receiver); });
-            measurement.stop();
-        });
-        for (const DeleteCandidate &candidate : std::as_const(app.data().deleteCandidates()))
-            found += candidate.size;
-    } else if (kind == QLatin1String("deletion")) {
-        app.data().setTargetPath(path);
-        DeleteCandidate &candidate = app.data().deleteCandidates()[arguments.value(2)];
-        candidate.selected = true;
-        candidate.size = arguments.value(3).toULongLong();
-        seconds = timed([&] {
-            Receiver receiver(DeleteDoneEvent::eventType);
-            FileDeleteThread deletion(app.data());
-            receiver.run([&] { deletion.startFor(&receiver); });
-            deletion.wait();
-        });
-        found = quint64(app.data().deleteErrors().size());
-    } else {
-        std::fprintf(stderr, "unknown walk %s\n", qPrintable(kind));
-        return 1;
-    }
-    std::printf("%.6f %llu\n", seconds, static_cast<unsigned long long>(found));
-    return 0;
+    if (!QFileInfo::exists(path))
+        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree, path});
 }
 
-struct WalkResult
+void reportSizing(const QByteArray &label, const QString &tree, quint64 bytes)
 {
-    double seconds = 0;
-    quint64 found = 0;
-};
+    const std::vector<double> medians = alternatedMedians({
+        [&] {
+            const WalkResult sizing = walkWithoutPreload({QStringLiteral("sizing"), tree});
+            if (sizing.found != bytes)
+                std::fprintf(stderr, "the sizing found %llu bytes\n", static_cast<unsigned long long>(sizing.found));
+            return sizing.seconds;
+        },
+        [&] { return timed([&] { runTool(QStringLiteral("du"), {QStringLiteral("-sb"), tree}); }); },
+    });
+    report("sizing " + label, "du -sb", medians[0], medians[1]);
+}
 
-WalkResult walkWithoutPreload(const QStringList &arguments)
+void reportMeasurement(const QByteArray &label, const QString &tree, quint64 bytes, const QString &target)
 {
-    QByteArray output;
-    WalkResult result;
-    const QStringList walk = QStringList{QStringLiteral("--walk")} + arguments;
-    if (!runTool(QCoreApplication::applicationFilePath(), walk, &output)) {
-        std::fprintf(stderr, "the %s walk failed\n", qPrintable(arguments.value(0)));
-        return result;
-    }
-    const QList<QByteArray> fields = output.split(' ');
-    result.seconds = fields.value(0).toDouble();
-    result.found = fields.value(1).toULongLong();
-    return result;
+    makeOldBackup(tree, target + engineOldBackup);
+    makeOldBackup(tree, target + peerOldBackup);
+    const std::vector<double> medians = alternatedMedians({
+        [&] {
+            const WalkResult measurement = walkWithoutPreload({QStringLiteral("measurement"), target});
+            if (measurement.found != bytes)
+                std::fprintf(stderr, "the measurement found %llu bytes\n",
+                             static_cast<unsigned long long>(measurement.found));
+            return measurement.seconds;
+        },
+        [&] {
+            return timed([&] { runTool(QStringLiteral("du"), {QStringLiteral("-sb"), target + peerOldBackup}); });
+        },
+    });
+    report("measurement " + label, "du -sb", medians[0], medians[1]);
+}
+
+// Each run deletes an old backup made again before it.
+void reportDeletion(const QByteArray &label, const QString &tree, quint64 bytes, const QString &target)
+{
+    const std::vector<double> medians = alternatedMedians({
+        [&] {
+            makeOldBackup(tree, target + engineOldBackup);
+            const WalkResult deletion = walkWithoutPreload(
+                {QStringLiteral("deletion"), target, engineOldBackup, QString::number(bytes)});
+            if (deletion.found != 0 || QFileInfo::exists(target + engineOldBackup))
+                std::fprintf(stderr, "the deletion left %llu items\n", static_cast<unsigned long long>(deletion.found));
+            return deletion.seconds;
+        },
+        [&] {
+            makeOldBackup(tree, target + peerOldBackup);
+            return timed([&] { removeTree(target + peerOldBackup); });
+        },
+    });
+    report("deletion " + label, "rm -rf", medians[0], medians[1]);
 }
 
 // Opens a chooser, closes it as soon as its view lists the entries of the
@@ -700,8 +917,7 @@ double chooserTime(const QString &folder, int entries, const std::function<void(
     });
 }
 
-// Both choosers on one folder of 20 000 entries on an external disk, in the
-// order source, target, target, source.
+// Both choosers on one folder of 20 000 entries on an external disk, in turn.
 void reportChoosers(BackupApplication &app, const QString &root)
 {
     const QString folder = root + QStringLiteral("/entries");
@@ -717,27 +933,116 @@ void reportChoosers(BackupApplication &app, const QString &root)
     // The source chooser opens in the home folder.
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(folder));
-    double source = 0;
-    double target = 0;
-    const auto runSource = [&] {
-        source += chooserTime(folder, smallFiles, [] {
-            chooseSources(QStringLiteral("Choose sources to backup."));
-        }) / 2;
-    };
-    const auto runTarget = [&] {
-        target += chooserTime(folder, smallFiles, [&app] {
-            chooseTargetFolder(QStringLiteral("Choose a target folder."), app.data().targetPath());
-        }) / 2;
-    };
-    runSource();
-    runTarget();
-    runTarget();
-    runSource();
+    const std::vector<double> medians = alternatedMedians({
+        [&] {
+            return chooserTime(folder, smallFiles, [&app] {
+                chooseTargetFolder(QStringLiteral("Choose a target folder."), app.data().targetPath());
+            });
+        },
+        [&] {
+            return chooserTime(folder, smallFiles, [] { chooseSources(QStringLiteral("Choose sources to backup.")); });
+        },
+    });
     qputenv("HOME", home);
     removeTree(folder);
     std::printf("%-28s target %8.2f s   source %8.2f s   ratio %5.2f\n", "target chooser 20000 entries",
-                target, source, target / source);
+                medians[0], medians[1], medians[0] / medians[1]);
     std::fflush(stdout);
+}
+
+// A sparse file of 5 GiB with a little data: time and allocated blocks.
+void reportSparse(const QString &root)
+{
+    const QString sparse = root + QStringLiteral("/sparse");
+    QDir().mkpath(sparse);
+    QFile file(sparse + QStringLiteral("/holes.img"));
+    if (file.open(QIODevice::WriteOnly) && file.resize(qint64(5) << 30)) {
+        for (const qint64 at : {qint64(0), qint64(1) << 30, (qint64(5) << 30) - 4096}) {
+            file.seek(at);
+            file.write(QByteArray(4096, 'x'));
+        }
+        file.close();
+        const QString target = root + QStringLiteral("/target-sparse/");
+        qint64 engineBlocks = 0;
+        qint64 cpBlocks = 0;
+        const std::vector<double> medians = alternatedMedians({
+            [&] {
+                freshFolder(target);
+                const double seconds = copyInOwnProcess(sparse, quint64(5) << 30, target).seconds;
+                const QString backup = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+                engineBlocks = allocatedBlocks(target + backup + QStringLiteral("/sparse/holes.img"));
+                return seconds;
+            },
+            [&] {
+                freshFolder(target);
+                const double seconds = timed([&] {
+                    runTool(QStringLiteral("cp"), {QStringLiteral("-a"), sparse, target});
+                    runTool(QStringLiteral("sync"), {});
+                });
+                cpBlocks = allocatedBlocks(target + QStringLiteral("sparse/holes.img"));
+                return seconds;
+            },
+        });
+        QDir(target).removeRecursively();
+        report("copy sparse 5 GiB", "cp -a + sync", medians[0], medians[1]);
+        std::printf("sparse 5 GiB blocks           engine %8lld     cp -a %8lld\n",
+                    static_cast<long long>(engineBlocks), static_cast<long long>(cpBlocks));
+    }
+    QDir(sparse).removeRecursively();
+}
+
+struct Tree
+{
+    const char *name;
+    QString path;
+    qint64 bytes;
+    CopyMemory copyMemory = {};
+};
+
+// The engine's copies, the sizing, the measurement and the deletion on one
+// tree against their peers.
+// Without a journaled volume, unmountable says why.
+void reportTree(BackupApplication &app, Tree &tree, const QString &root, const QString &journaled,
+                const QString &unmountable)
+{
+    const QString target = root + QStringLiteral("/target-") + QLatin1String(tree.name) + QLatin1Char('/');
+    QDir().mkpath(target);
+    const QByteArray label = QByteArray(tree.name);
+    const quint64 bytes = quint64(tree.bytes);
+
+    // Copy, onto the trees' own disk and onto a journaled volume.
+    reportCopies(label, tree.path, bytes, target, tree.copyMemory);
+    if (!journaled.isEmpty())
+        reportCopies(label + " journaled", tree.path, bytes, journaled + QStringLiteral("/target/"), tree.copyMemory);
+    else
+        std::printf("copy %s journaled: skipped (%s)\n", tree.name, qPrintable(unmountable));
+    if (label == "small")
+        reportPageCopy(app, tree.path, bytes, target);
+
+    reportSizing(label, tree.path, bytes);
+    reportMeasurement(label, tree.path, bytes, target);
+    reportDeletion(label, tree.path, bytes, target);
+    QDir(target).removeRecursively();
+}
+
+// The copy engine's own peak beside the whole bench's, whose figure also
+// holds the chooser's view and the offscreen pages.
+void reportMemory(const QList<Tree> &trees, long wholeBeforeKiB)
+{
+    QByteArray copies;
+    long startKiB = 0;
+    for (const Tree &tree : trees) {
+        if (tree.copyMemory.peakKiB == 0)
+            continue;
+        copies += QByteArray(copies.isEmpty() ? "" : ", ") + "copy " + tree.name + ' '
+            + QByteArray::number(double(tree.copyMemory.peakKiB) / 1024, 'f', 1) + " MiB";
+        startKiB = std::max(startKiB, tree.copyMemory.startKiB);
+    }
+    if (!copies.isEmpty())
+        copies += " (own process, " + QByteArray::number(double(startKiB) / 1024, 'f', 1)
+            + " MiB of it before the copy); ";
+    std::printf("engine peak memory: %swhole bench %.1f MiB (%.1f MiB before the runs)\n", copies.constData(),
+                double(peakResidentKiB()) / 1024, double(wholeBeforeKiB) / 1024);
 }
 
 } // namespace
@@ -781,12 +1086,6 @@ int main(int argc, char **argv)
 
     std::printf("building the trees in %s\n", qPrintable(root));
     std::fflush(stdout);
-    struct Tree
-    {
-        const char *name;
-        QString path;
-        qint64 bytes;
-    };
     QList<Tree> trees;
     const bool usbDisksToo = (only.isEmpty() || only == "usb") && ::geteuid() == 0;
     const QString smallTree = root + QStringLiteral("/small");
@@ -817,58 +1116,13 @@ int main(int argc, char **argv)
     if (!loop.isEmpty())
         usb.addDisk(loop.mid(loop.lastIndexOf('/') + 1));
 
-    for (const Tree &tree : trees) {
-        const QString target = root + QStringLiteral("/target-") + QLatin1String(tree.name) + QLatin1Char('/');
-        QDir().mkpath(target);
-        app.data().setTargetPath(target);
-        const QByteArray label = QByteArray(tree.name);
-
-        // Copy, onto the trees' own disk and onto a journaled volume.
-        reportCopies(app, label, tree.path, quint64(tree.bytes), target);
-        if (!loop.isEmpty())
-            reportCopies(app, label + " journaled", tree.path, quint64(tree.bytes),
-                         journaled + QStringLiteral("/target/"));
-        else
-            std::printf("copy %s journaled: skipped (%s)\n", tree.name, qPrintable(unmountable));
-        if (label == "small")
-            reportPageCopy(app, tree.path, quint64(tree.bytes), target);
-        app.data().setTargetPath(target);
-
-        // Sizing.
-        const WalkResult sizing = walkWithoutPreload({QStringLiteral("sizing"), tree.path});
-        if (sizing.found != quint64(tree.bytes))
-            std::fprintf(stderr, "the sizing found %llu bytes\n",
-                         static_cast<unsigned long long>(sizing.found));
-        const double engineSizing = sizing.seconds;
-        const double duSizing = timed([&] { runTool(QStringLiteral("du"), {QStringLiteral("-sb"), tree.path}); });
-        report("sizing " + label, "du -sb", engineSizing, duSizing);
-
-        // Measurement and deletion of two old backups holding the tree.
-        const QString engineOld = QStringLiteral("2001-01-01-Bench-01");
-        const QString peerOld = target + QStringLiteral("2001-01-02-Other-01");
-        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree.path, target + engineOld});
-        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), tree.path, peerOld});
-        const WalkResult measurement = walkWithoutPreload({QStringLiteral("measurement"), target});
-        const double engineMeasure = measurement.seconds;
-        if (measurement.found != quint64(tree.bytes))
-            std::fprintf(stderr, "the measurement found %llu bytes\n",
-                         static_cast<unsigned long long>(measurement.found));
-        const double duMeasure = timed([&] { runTool(QStringLiteral("du"), {QStringLiteral("-sb"), peerOld}); });
-        report("measurement " + label, "du -sb", engineMeasure, duMeasure);
-
-        const WalkResult deletion = walkWithoutPreload(
-            {QStringLiteral("deletion"), target, engineOld, QString::number(measurement.found)});
-        const double engineDelete = deletion.seconds;
-        if (deletion.found != 0 || QFileInfo::exists(target + engineOld))
-            std::fprintf(stderr, "the deletion left %llu items\n",
-                         static_cast<unsigned long long>(deletion.found));
-        const double rmDelete = timed([&] { removeTree(peerOld); });
-        report("deletion " + label, "rm -rf", engineDelete, rmDelete);
-        QDir(target).removeRecursively();
-    }
+    std::printf("each side of a pair: the median of %d runs, the sides in turn; ratio of the medians\n", rounds());
+    std::fflush(stdout);
+    for (Tree &tree : trees)
+        reportTree(app, tree, root, loop.isEmpty() ? QString() : journaled, unmountable);
 
     if (usbDisksToo)
-        reportUsbCopies(app, smallTree, quint64(smallBytes), usb);
+        reportUsbCopies(smallTree, quint64(smallBytes), usb);
     else if (only == "usb")
         std::printf("copy small usb: skipped (the modelled USB disks need root)\n");
 
@@ -882,44 +1136,12 @@ int main(int argc, char **argv)
     if (only.isEmpty() || only == "small" || only == "choosers")
         reportChoosers(app, root);
 
-    // A sparse file of 5 GiB with a little data: time and allocated blocks.
-    if (only.isEmpty() || only == "sparse") {
-        const QString sparse = root + QStringLiteral("/sparse");
-        QDir().mkpath(sparse);
-        QFile file(sparse + QStringLiteral("/holes.img"));
-        if (file.open(QIODevice::WriteOnly) && file.resize(qint64(5) << 30)) {
-            for (const qint64 at : {qint64(0), qint64(1) << 30, (qint64(5) << 30) - 4096}) {
-                file.seek(at);
-                file.write(QByteArray(4096, 'x'));
-            }
-            file.close();
-            const QString target = root + QStringLiteral("/target-sparse/");
-            freshFolder(target);
-            app.data().setTargetPath(target);
-            setSources(app, sparse, quint64(5) << 30);
-            const double engine = engineCopy(app);
-            const QString backup = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
-            const qint64 engineBlocks = allocatedBlocks(target + backup + QStringLiteral("/sparse/holes.img"));
-            freshFolder(target);
-            const double cp = timed([&] {
-                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), sparse, target});
-                runTool(QStringLiteral("sync"), {});
-            });
-            const qint64 cpBlocks = allocatedBlocks(target + QStringLiteral("sparse/holes.img"));
-            QDir(target).removeRecursively();
-            report("copy sparse 5 GiB", "cp -a + sync", engine, cp);
-            std::printf("sparse 5 GiB blocks           engine %8lld     cp -a %8lld\n",
-                        static_cast<long long>(engineBlocks), static_cast<long long>(cpBlocks));
-        }
-        QDir(sparse).removeRecursively();
-    }
+    if (only.isEmpty() || only == "sparse")
+        reportSparse(root);
     if (!loop.isEmpty())
         unmountJournaled(journaled, loop);
 
-    struct rusage usage;
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("engine peak memory: %.1f MiB resident (%.1f MiB before the runs)\n",
-                double(usage.ru_maxrss) / 1024, double(baseKiB) / 1024);
+    reportMemory(trees, baseKiB);
     std::printf("page cache %s before each timed run\n", coldCaches ? "dropped" : "not dropped");
     return 0;
 }
