@@ -121,9 +121,9 @@ QByteArray nativePath(const QString &shown)
         return text;
     QByteArray bytes;
     bytes.reserve(text.size());
+    const uchar *const data = reinterpret_cast<const uchar *>(text.constData());
     for (qsizetype at = 0; at < text.size(); ++at) {
-        if (text[at] == '\\' && at + 3 < text.size() && text[at + 1] == 'x' && isHexDigit(text[at + 2])
-            && isHexDigit(text[at + 3])) {
+        if (text[at] == '\\' && looksLikeEscape(data + at, text.size() - at)) {
             const int byte = hexValue(text[at + 2]) * 16 + hexValue(text[at + 3]);
             if (byte >= 0x80 || byte == '\\') {
                 bytes += char(byte);
