@@ -11,6 +11,7 @@
 #include "loopvolumes.h"
 #include "settingsdomain.h"
 #include "testfiles.h"
+#include "threadnames.h"
 #include "xtestsupport.h"
 
 #include <QDir>
@@ -137,13 +138,8 @@ void compareModeAndTime(const struct stat &sa, const struct stat &sb, const QStr
 // a missing or extra entry, another kind, other content, other permission
 // bits or modification time (of a file or a folder, the two compared
 // included), a link pointing elsewhere.
-void compareTrees(const QByteArray &from, const QByteArray &to, QStringList *differences)
+void compareEntries(const QByteArray &from, const QByteArray &to, QStringList *differences)
 {
-    struct stat fromFolder, toFolder;
-    if (::stat(from.constData(), &fromFolder) != 0 || ::stat(to.constData(), &toFolder) != 0)
-        differences->append(QLatin1String("missing ") + QString::fromLocal8Bit(to));
-    else
-        compareModeAndTime(fromFolder, toFolder, QString::fromLocal8Bit(to), differences);
     const auto names = [](const QByteArray &folder) {
         QList<QByteArray> found;
         if (DIR *listing = ::opendir(folder.constData())) {
@@ -171,7 +167,8 @@ void compareTrees(const QByteArray &from, const QByteArray &to, QStringList *dif
         if ((sa.st_mode & S_IFMT) != (sb.st_mode & S_IFMT)) {
             differences->append(QLatin1String("kind of ") + shown);
         } else if (S_ISDIR(sa.st_mode)) {
-            compareTrees(a, b, differences);
+            compareModeAndTime(sa, sb, shown, differences);
+            compareEntries(a, b, differences);
         } else if (S_ISLNK(sa.st_mode)) {
             char la[PATH_MAX], lb[PATH_MAX];
             const ssize_t na = ::readlink(a.constData(), la, sizeof la);
@@ -184,6 +181,16 @@ void compareTrees(const QByteArray &from, const QByteArray &to, QStringList *dif
             compareModeAndTime(sa, sb, shown, differences);
         }
     }
+}
+
+void compareTrees(const QByteArray &from, const QByteArray &to, QStringList *differences)
+{
+    struct stat fromFolder, toFolder;
+    if (::stat(from.constData(), &fromFolder) != 0 || ::stat(to.constData(), &toFolder) != 0)
+        differences->append(QLatin1String("missing ") + QString::fromLocal8Bit(to));
+    else
+        compareModeAndTime(fromFolder, toFolder, QString::fromLocal8Bit(to), differences);
+    compareEntries(from, to, differences);
 }
 
 // A file with content, permission bits and a modification time of its own
@@ -219,16 +226,11 @@ QImage grabWindow(const QRect &rect)
     return image;
 }
 
-// True while the program's copy thread, or a thread it started, runs.
+// True while the program's copy thread, or a thread it started (which
+// takes its name), runs.
 bool copyRuns(qint64 pid)
 {
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks.filePath(task) + QStringLiteral("/comm"));
-        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "FileCopyThread")
-            return true;
-    }
-    return false;
+    return threadNames(QString::number(pid)).contains(QStringLiteral("FileCopyThread"));
 }
 
 void saveScreenshot(const QRect &rect, const QString &name)

@@ -8,11 +8,12 @@
 #include <QString>
 #include <QStringList>
 
-// A thread that ends while it is read stands as "<unreadable>".
-inline QStringList threadNames()
+// The threads of process (a pid, or this one's "self"); a thread that ends
+// while it is read stands as "<unreadable>".
+inline QStringList threadNames(const QString &process = QStringLiteral("self"))
 {
     QStringList names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
+    const QDir tasks(QStringLiteral("/proc/") + process + QStringLiteral("/task"));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         names << QString::fromUtf8(contents(tasks.filePath(task) + QStringLiteral("/comm")).trimmed());
     return names;

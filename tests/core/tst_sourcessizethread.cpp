@@ -7,9 +7,7 @@
 
 #include <QTemporaryDir>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -248,23 +246,8 @@ private slots:
         HoldAtFile::arm(QStringLiteral("/big/"));
         thread.start();
         QVERIFY(HoldAtFile::reached().tryAcquire(1, 10000));
-        std::atomic<bool> heldAgain{false};
-        std::atomic<bool> asked{false};
-        std::thread releaser([&] {
-            asked = QTest::qWaitFor([&] { return thread.stopAsked(); }, 10000);
-            HoldAtFile::arm(QStringLiteral("/big/")); // a further file of the folder is held too
-            HoldAtFile::goOn().release();
-            while (!thread.isFinished()) {
-                if (HoldAtFile::reached().tryAcquire(1, 10)) {
-                    heldAgain = true;
-                    HoldAtFile::goOn().release();
-                }
-            }
-        });
-        thread.stop();
-        releaser.join();
-        QVERIFY2(asked, "the stop was never asked for");
-        QVERIFY2(!heldAgain, "the walk looked at another file after the stop");
+        stopHeldWalk(thread, [&] { thread.stop(); });
+        QCOMPARE(HoldAtFile::looksAfterHold(), 0);
         QCOMPARE(sizeOf(big), SourceSize::notComputed);
     }
 

@@ -71,19 +71,12 @@ void TreeWalksTest::cleanup()
 
 void TreeWalksTest::writeFile(const QString &relative, qint64 size)
 {
-    QVERIFY(QDir().mkpath(QFileInfo(path(relative)).absolutePath()));
-    QFile file(path(relative));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(QByteArray(int(size), 'd')), size);
+    QVERIFY(::writeFile(path(relative), size, Fill::Data));
 }
 
 void TreeWalksTest::writeFork(const QString &relative, qint64 size)
 {
-    const QString fork = forkInMirror(path(relative));
-    QVERIFY(QDir().mkpath(QFileInfo(fork).absolutePath()));
-    QFile file(fork);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(QByteArray(int(size), 'r')), size);
+    QVERIFY(::writeFile(forkInMirror(path(relative)), size, Fill::Data));
 }
 
 void TreeWalksTest::directorySizeOfNothing_data()

@@ -353,16 +353,19 @@ void CustomizeFormTest::changeTarget()
     QVERIFY(page->targetFolderTextLabel->text().endsWith(QLatin1Char('/') + target));
 }
 
+// The source of those rows holds a file of notes and, in the folder that
+// is the target before or after, an old backup.
+constexpr int notesSize = 3000;
+constexpr int oldBackupSize = 1 << 20;
+
 void CustomizeFormTest::sizesFollowTheTarget_data()
 {
     QTest::addColumn<QString>("before"); // the target, on the disk
     QTest::addColumn<QString>("chosen"); // the new target, on the disk
     QTest::addColumn<int>("sizeBefore"); // of the source on the disk
     QTest::addColumn<int>("sizeAfter");
-    constexpr int notes = 3000;
-    constexpr int oldBackup = 1 << 20;
-    QTest::newRow("into the source") << "" << "Work/Backups" << notes + oldBackup << notes;
-    QTest::newRow("out of the source") << "Work/Backups" << "Archive" << notes << notes + oldBackup;
+    QTest::newRow("into the source") << "" << "Work/Backups" << notesSize + oldBackupSize << notesSize;
+    QTest::newRow("out of the source") << "Work/Backups" << "Archive" << notesSize << notesSize + oldBackupSize;
 }
 
 // The sizing never counts the target folder: a source that holds the old or
@@ -379,8 +382,8 @@ void CustomizeFormTest::sizesFollowTheTarget()
     QVERIFY(QDir().mkpath(work + QStringLiteral("/Backups")));
     QVERIFY(QDir().mkpath(disk + QStringLiteral("Archive")));
     QVERIFY(QDir().mkpath(other));
-    makeFile(work + QStringLiteral("/notes.txt"), 3000);
-    makeFile(work + QStringLiteral("/Backups/old.bin"), 1 << 20);
+    makeFile(work + QStringLiteral("/notes.txt"), notesSize);
+    makeFile(work + QStringLiteral("/Backups/old.bin"), oldBackupSize);
     makeFile(other + QStringLiteral("/letter.txt"), 5000);
     setSources({work, other});
     // Where no source would be accepted, but a target may be chosen.
