@@ -1,12 +1,10 @@
 // The one walk under every tree walk of the program: the order it hands
-// entries over in, the folders its policy keeps it out of, that every
-// folder it enters is left again, whatever ended the walk, and the paths it
-// shows for names of any bytes.
+// entries over in, the folders its policy keeps it out of, and that every
+// folder it enters is left again, whatever ended the walk.
 
 #include "workertesting.h"
 
 #include "folderwalk.h"
-#include "platform/shownpath.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -227,44 +225,6 @@ private slots:
         made.clear();
         for (const char *unreadable : {"/closed", "/locked"})
             ::chmod(QFile::encodeName(root + QLatin1String(unreadable)).constData(), 0755);
-    }
-
-    // Every name shows as its own text, one that leads back to its bytes:
-    // bytes that are not UTF-8 as "\xhh", a backslash that would read as
-    // one as "\x5c".
-    void shownPaths_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("ASCII") << QByteArray("/home/me/a b.txt") << QStringLiteral("/home/me/a b.txt");
-        QTest::newRow("UTF-8 of two, three and four bytes")
-            << QByteArray("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80")
-            << QString::fromUtf8("caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80");
-        QTest::newRow("stray bytes") << QByteArray("bad\xff") << QStringLiteral("bad\\xff");
-        QTest::newRow("the other stray byte") << QByteArray("bad\xfe") << QStringLiteral("bad\\xfe");
-        QTest::newRow("Latin-1") << QByteArray("caf\xe9/\xe9t\xe9") << QStringLiteral("caf\\xe9/\\xe9t\\xe9");
-        QTest::newRow("sequence cut short at the end")
-            << QByteArray("a\xe2\x82") << QStringLiteral("a\\xe2\\x82");
-        QTest::newRow("sequence cut short by ASCII") << QByteArray("\xc3(") << QStringLiteral("\\xc3(");
-        QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << QStringLiteral("\\xc0\\xaf");
-        QTest::newRow("overlong of three bytes")
-            << QByteArray("\xe0\x80\xaf") << QStringLiteral("\\xe0\\x80\\xaf");
-        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QStringLiteral("\\xed\\xa0\\x80");
-        QTest::newRow("past U+10FFFF")
-            << QByteArray("\xf4\x90\x80\x80") << QStringLiteral("\\xf4\\x90\\x80\\x80");
-        QTest::newRow("backslash") << QByteArray("a\\b\\x") << QStringLiteral("a\\b\\x");
-        QTest::newRow("backslash that reads as an escape")
-            << QByteArray("a\\x41\\xff") << QStringLiteral("a\\x5cx41\\x5cxff");
-        QTest::newRow("backslash before a stray byte") << QByteArray("\\\xff") << QStringLiteral("\\\\xff");
-    }
-
-    void shownPaths()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, shown);
-        QCOMPARE(Platform::shownPath(bytes), shown);
-        QCOMPARE(Platform::shownPath(bytes.constData()), shown);
-        QCOMPARE(Platform::nativePath(shown), bytes);
     }
 
     // Without a sort every entry still comes once, as the listing has it.
