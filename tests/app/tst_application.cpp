@@ -586,9 +586,7 @@ void ApplicationTest::wholeBackupByMouse()
         {"/private", 0700}, {"/archive/2019", 0555}, {"/archive", 0555}, {"/letters", 0750}, {"", 0755}};
     time_t modified = 1400000000;
     for (const auto &[name, mode] : folders) {
-        const QByteArray folder = documents + name;
-        const struct timespec times[2] = {{modified, 0}, {modified, 0}};
-        QVERIFY(::chmod(folder.constData(), mode) == 0 && ::utimensat(AT_FDCWD, folder.constData(), times, 0) == 0);
+        QVERIFY(setModeAndTime(documents + name, mode, modified));
         modified += 86400;
     }
     {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,14 @@ inline bool writeFile(const QString &path, qint64 bytes, Fill fill)
     return file.flush();
 }
 
+// Gives the entry at path a mode and a modification (and access) time;
+// whether both were set.
+inline bool setModeAndTime(const QByteArray &path, mode_t mode, time_t seconds, long nanoseconds = 0)
+{
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    return ::chmod(path.constData(), mode) == 0 && ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+}
+
 // A file's bytes, or a marker where it cannot be read.
 inline QByteArray contents(const QString &path)
 {
@@ -51,6 +60,22 @@ inline QStringList copiesInProgress(const QString &folder, const QString &name =
 {
     return QDir(folder).entryList({QLatin1Char('.') + name + QStringLiteral(".tolva-*")},
                                   QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// What a copy's hidden name adds to the real one: ".tolva-", then the
+// run's own part.
+inline const QString &copyRunPart()
+{
+    static const QString pattern = QStringLiteral("\\.tolva-[a-z0-9]{6}-[a-z0-9]+$");
+    return pattern;
+}
+
+// Whether name is one a copy is written under until its data is on the
+// disk: a dot, the real name, the run's part.
+inline bool isCopyInProgress(const QString &name)
+{
+    static const QRegularExpression hidden(QStringLiteral("^\\..+") + copyRunPart());
+    return hidden.match(name).hasMatch();
 }
 
 // The folders in folder named like backups of the default name part.

@@ -1,5 +1,7 @@
 // The copy engine on real trees: its events, what it copies and how, its
-// error table, pausing and cancelling, and a target volume that fills up.
+// error table, the flushes that make its copies durable (and what it does
+// when they fail), pausing and cancelling, the sizing of the sources
+// against what the copy writes, and a target volume that fills up.
 
 #include "usbtestbed.h"
 
@@ -8,6 +10,7 @@
 #include "computesourcessizethread.h"
 #include "copyflusher.h"
 #include "filecopythread.h"
+#include "flushfails.h"
 #include "links.h"
 #include "loopvolumes.h"
 #include "platform/handles.h"
@@ -32,19 +35,6 @@ namespace {
 
 constexpr qint64 block = 8192;
 const QEvent::Type copyDone = BackupThreadCopyDoneEvent::eventType;
-
-void makeRemovable(const QString &path)
-{
-    ::chmod(QFile::encodeName(path).constData(), 0700);
-    const QFileInfo self(path);
-    if (!self.isDir() || self.isSymLink())
-        return;
-    for (const QFileInfo &entry :
-         QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (entry.isDir() && !entry.isSymLink())
-            makeRemovable(entry.filePath());
-    }
-}
 
 // Every entry below a folder, by bytes and through handles, so that names
 // that are not UTF-8 and paths longer than PATH_MAX are listed too. A link
@@ -89,17 +79,31 @@ QStringList tree(const QString &root)
     return names;
 }
 
-// Opens the file at a relative byte path below root one folder at a time;
-// a link to a folder on the way is followed, as the copy follows it.
-Platform::Handle openBelow(const QString &root, const QByteArray &relative)
+// The folder that holds the entry at a relative byte path below root,
+// opened one folder at a time; a link to a folder on the way is followed,
+// as the copy follows it. Null where one cannot be opened.
+Platform::Handle parentBelow(const QString &root, const QByteArray &relative)
 {
     Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
     const QByteArrayList parts = relative.split('/');
     for (qsizetype i = 0; folder && i + 1 < parts.size(); ++i)
         folder = Platform::openFolder(folder.get(), parts[i], true);
+    return folder;
+}
+
+// The last part of a relative byte path: the entry's own name.
+QByteArray lastPart(const QByteArray &relative)
+{
+    return relative.mid(relative.lastIndexOf('/') + 1);
+}
+
+// Opens the file at a relative byte path below root, as parentBelow goes.
+Platform::Handle openBelow(const QString &root, const QByteArray &relative)
+{
+    const Platform::Handle folder = parentBelow(root, relative);
     if (!folder)
         return {};
-    return Platform::openForReading(folder.get(), parts.last(), false);
+    return Platform::openForReading(folder.get(), lastPart(relative), false);
 }
 
 QByteArray bytesBelow(const QString &root, const QByteArray &relative)
@@ -119,11 +123,8 @@ QByteArray bytesBelow(const QString &root, const QByteArray &relative)
 // followed as the copy follows them.
 bool statBelow(const QString &root, const QByteArray &relative, struct stat *status)
 {
-    Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
-    const QByteArrayList parts = relative.split('/');
-    for (qsizetype i = 0; folder && i + 1 < parts.size(); ++i)
-        folder = Platform::openFolder(folder.get(), parts[i], true);
-    return folder && Platform::statAt(folder.get(), parts.last(), status, true);
+    const Platform::Handle folder = parentBelow(root, relative);
+    return folder && Platform::statAt(folder.get(), lastPart(relative), status, true);
 }
 
 // What a backup keeps of a folder: its permission bits and modification time.
@@ -155,61 +156,9 @@ QString copyInProgress(const QString &folder)
 // can name such files.
 QString masked(QString path)
 {
-    static const QRegularExpression runPart(QStringLiteral("\\.tolva-[a-z0-9]{6}-[a-z0-9]+$"));
+    static const QRegularExpression runPart(copyRunPart());
     return path.replace(runPart, QStringLiteral(".tolva-*"));
 }
-
-// Whether tests/common/flushfails.c is preloaded: its switches and the
-// files named to fail work only then.
-#define REQUIRE_FLUSHFAILS()                                                    \
-    do {                                                                        \
-        if (!qgetenv("LD_PRELOAD").contains("flushfails"))                      \
-            QSKIP("needs the flushfails preload (see tests/CMakeLists.txt)");   \
-    } while (false)
-
-// An environment variable set for as long as this lives; the old value, or
-// its absence, comes back after.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : name(name), wasSet(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (wasSet)
-            qputenv(name.constData(), old);
-        else
-            qunsetenv(name.constData());
-    }
-    ScopedEnv(const ScopedEnv &) = delete;
-    ScopedEnv &operator=(const ScopedEnv &) = delete;
-
-private:
-    QByteArray name;
-    bool wasSet;
-    QByteArray old;
-};
-
-// Every flush the test's preload makes while it lives: "f " or "d ", then
-// the flushed path.
-class FlushLog
-{
-public:
-    explicit FlushLog(const QString &file) : file(file), setting("TOLVA_FLUSH_LOG", QFile::encodeName(file)) {}
-    QStringList lines() const
-    {
-        if (!QFileInfo::exists(file))
-            return {};
-        return QString::fromUtf8(contents(file)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-private:
-    QString file;
-    ScopedEnv setting;
-};
 
 enum class Hostile {
     LinkToTarget,
@@ -510,7 +459,7 @@ private slots:
         QTest::addColumn<bool>("cancelWhileFlushing");
         QTest::addColumn<QStringList>("errors"); // path below the test's folder ("backup": the new one), message
         QTest::addColumn<QStringList>("copied"); // the backup's tree
-        QTest::addColumn<QByteArrayList>("refused"); // the preload's switches
+        QTest::addColumn<QByteArrayList>("switches"); // the preload's
 
         const QString writeFailed = QStringLiteral("Could not write file: Input/output error");
         QTest::newRow("file flush fails")
@@ -562,7 +511,7 @@ private slots:
         QFETCH(bool, cancelWhileFlushing);
         QFETCH(QStringList, errors);
         QFETCH(QStringList, copied);
-        QFETCH(QByteArrayList, refused);
+        QFETCH(QByteArrayList, switches);
         REQUIRE_FLUSHFAILS();
         makeTree(src, entries, 1000);
         setSourceTable(app, {{src, 100000}});
@@ -572,9 +521,7 @@ private slots:
         FlushLog flushes(root + QStringLiteral("/flushes.log"));
         const ScopedEnv removeFails("TOLVA_REMOVE_FAILS", "1");
         const ScopedEnv flushDelay("TOLVA_FLUSH_DELAY_MS", QByteArray::number(flushDelayMs));
-        std::vector<std::unique_ptr<ScopedEnv>> switches;
-        for (const QByteArray &name : refused)
-            switches.push_back(std::make_unique<ScopedEnv>(name.constData(), "1"));
+        const ScopedSwitches switchedOn(switches);
         EventRecorder recorder;
         FileCopyThread copy(app);
         if (cancelWhileFlushing) {
@@ -611,16 +558,10 @@ private slots:
         }
 
         // Each file's data reached the disk under a hidden name of its own.
-        int fileFlushes = 0;
-        for (const QString &line : flushes.lines()) {
-            if (!line.startsWith(QLatin1String("f ")) || !line.contains(backup + QLatin1Char('/')))
-                continue;
-            ++fileFlushes;
-            const QString name = QFileInfo(line.mid(2)).fileName();
-            QVERIFY2(name.startsWith(QLatin1Char('.')) && masked(name).endsWith(QLatin1String(".tolva-*")),
-                     qPrintable(line));
-        }
-        QVERIFY(fileFlushes > 0);
+        const QStringList flushed = flushes.filesFlushedBelow(backup);
+        for (const QString &name : flushed)
+            QVERIFY2(isCopyInProgress(name), qPrintable(name));
+        QVERIFY(!flushed.isEmpty());
     }
 
     // Each file system gets the flushes that keep its copies: one sync of
@@ -675,9 +616,7 @@ private slots:
         setSourceTable(app, {{src, quint64(files.size()) * 1000}});
         const QString backup = target + app.nextBackupFolderName();
         FlushLog flushes(root + QStringLiteral("/flushes.log"));
-        std::vector<std::unique_ptr<ScopedEnv>> set;
-        for (const QByteArray &name : std::as_const(switches))
-            set.push_back(std::make_unique<ScopedEnv>(name.constData(), "1"));
+        const ScopedSwitches switchedOn(switches);
 
         EventRecorder recorder;
         FileCopyThread copy(app);
@@ -703,15 +642,11 @@ private slots:
         }
 
         // A file is flushed only under its hidden name.
-        int syncs = 0, fileFlushes = 0;
-        for (const QString &line : flushes.lines()) {
-            if (line.startsWith(QLatin1String("s ")))
-                ++syncs;
-            if (!line.startsWith(QLatin1String("f ")) || !line.contains(backup + QLatin1Char('/')))
-                continue;
-            ++fileFlushes;
-            QVERIFY2(masked(QFileInfo(line.mid(2)).fileName()).endsWith(QLatin1String(".tolva-*")), qPrintable(line));
-        }
+        const QStringList flushed = flushes.filesFlushedBelow(backup);
+        for (const QString &name : flushed)
+            QVERIFY2(masked(name).endsWith(QLatin1String(".tolva-*")), qPrintable(name));
+        const int fileFlushes = int(flushed.size());
+        const int syncs = int(flushes.lines().filter(QRegularExpression(QStringLiteral("^s "))).size());
         const int fileCount = int(files.size());
         if (onFuse) {
             QCOMPARE(syncs, 0);
@@ -900,7 +835,7 @@ private slots:
     void nameClashes_data()
     {
         QTest::addColumn<bool>("onExfat");
-        QTest::addColumn<QByteArrayList>("refused"); // the preload's switches
+        QTest::addColumn<QByteArrayList>("switches"); // the preload's
         QTest::addColumn<QString>("secondName");
         const QString same = QStringLiteral("Dup.txt");
         QTest::newRow("rename without replacing") << false << QByteArrayList() << same;
@@ -913,9 +848,9 @@ private slots:
     void nameClashes()
     {
         QFETCH(bool, onExfat);
-        QFETCH(QByteArrayList, refused);
+        QFETCH(QByteArrayList, switches);
         QFETCH(QString, secondName);
-        if (!refused.isEmpty())
+        if (!switches.isEmpty())
             REQUIRE_FLUSHFAILS();
         if (onExfat) {
             REQUIRE_LOOP_VOLUME(exfatVolume);
@@ -929,9 +864,7 @@ private slots:
         writeFile(second, 20, 'y');
         writeFile(src + QStringLiteral("/a.txt"), 30, 'a');
         setSourceTable(app, {{first, 10}, {second, 20}, {src, 30}});
-        std::vector<std::unique_ptr<ScopedEnv>> switches;
-        for (const QByteArray &name : refused)
-            switches.push_back(std::make_unique<ScopedEnv>(name.constData(), "1"));
+        const ScopedSwitches switchedOn(switches);
 
         EventRecorder recorder;
         FileCopyThread copy(app);
@@ -1349,10 +1282,7 @@ private slots:
                 {"/outside", 0710}, {"/src", 0755}};
             time_t modified = 1000000000;
             for (const auto &[name, mode] : folders) {
-                const QByteArray path = QFile::encodeName(root) + name;
-                const struct timespec times[2] = {{modified, 0}, {modified, 0}};
-                QCOMPARE(::chmod(path.constData(), mode), 0);
-                QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+                QVERIFY2(setModeAndTime(QFile::encodeName(root) + name, mode, modified), name);
                 modified += 86400;
             }
             break;

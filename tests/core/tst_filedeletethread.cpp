@@ -7,7 +7,6 @@
 #include "treewalks.h"
 #include "platform/shownpath.h"
 
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -79,7 +78,7 @@ private slots:
     void cleanup()
     {
         // Let QTemporaryDir remove what a failed case left restricted.
-        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), root});
+        makeRemovable(root);
         scratch.reset();
     }
 

@@ -9,7 +9,6 @@
 #include "filecopythread.h"
 #include "modelledusbdisk.h"
 
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -27,13 +26,6 @@ const QEvent::Type copyDone = BackupThreadCopyDoneEvent::eventType;
 const ModelledUsbDisk::Model cutDisk{2, 20, true};
 constexpr int diskMebibytes = 64;
 
-// A file the copy is writing, under its hidden name beside the real one.
-bool isCopyInProgress(const QString &name)
-{
-    static const QRegularExpression hidden(QStringLiteral("^\\..+\\.tolva-[a-z0-9]{6}-[a-z0-9]+$"));
-    return hidden.match(name).hasMatch();
-}
-
 // Files of many sizes, modes and times in nested folders, one large enough
 // to be written back while it is copied, an empty folder and a link.
 quint64 makeSourceTree(const QString &root)
@@ -48,10 +40,9 @@ quint64 makeSourceTree(const QString &root)
         const qint64 size = i == 7 ? qint64(3) << 20 : qint64(i) * 613 % 40000;
         makeFolder(QFileInfo(path).path());
         writeFile(path, size, char('a' + i % 20));
-        const QByteArray native = QFile::encodeName(path);
-        ::chmod(native.constData(), modes[i % 5]);
-        const struct timespec times[2] = {{1000000000 + i * 1000, i * 1000}, {1100000000 + i * 977, i * 333}};
-        ::utimensat(AT_FDCWD, native.constData(), times, 0);
+        // Times with nanoseconds: the copy must keep those too.
+        [&] { QVERIFY2(setModeAndTime(QFile::encodeName(path), modes[i % 5], 1100000000 + i * 977, i * 333),
+                       qPrintable(path)); }();
         total += quint64(size);
     }
     makeFolder(root + QStringLiteral("/empty"));
@@ -107,8 +98,9 @@ class TestPowerCut : public QObject
 
     // Every entry that survived below backup, against its source: files
     // under real names whole, folders real folders, links with their text.
-    // Returns how many entries of the source survived.
-    int checkSurvivors(const QString &backup, const QString &from)
+    // What differs goes to differences; returns how many entries of the
+    // source survived.
+    static int checkSurvivors(const QString &backup, const QString &from, QStringList *differences)
     {
         int survivors = 0;
         const QDir folder(backup);
@@ -118,53 +110,51 @@ class TestPowerCut : public QObject
             const QString original = from + QLatin1Char('/') + name;
             struct stat copied, status;
             if (::lstat(QFile::encodeName(path).constData(), &copied) != 0) {
-                QTest::qFail(qPrintable(QStringLiteral("cannot look at ") + path), __FILE__, __LINE__);
-                return survivors;
+                differences->append(QStringLiteral("cannot look at ") + path);
+                continue;
             }
+            // Left by a copy the cut stopped: it may be incomplete, and it
+            // never stands under a real name.
             if (isCopyInProgress(name) && S_ISREG(copied.st_mode))
-                continue; // may be incomplete: the README says to delete them
+                continue;
             if (::lstat(QFile::encodeName(original).constData(), &status) != 0) {
-                QTest::qFail(qPrintable(path + QStringLiteral(" has no source")), __FILE__, __LINE__);
-                return survivors;
-            }
-            const QString what = path + QStringLiteral(": ");
-            if (S_ISDIR(status.st_mode)) {
-                if (!S_ISDIR(copied.st_mode)) {
-                    QTest::qFail(qPrintable(what + QStringLiteral("not a folder")), __FILE__, __LINE__);
-                    return survivors;
-                }
-                survivors += 1 + checkSurvivors(path, original);
-                if (QTest::currentTestFailed())
-                    return survivors;
+                differences->append(path + QStringLiteral(" has no source"));
                 continue;
             }
-            if (S_ISLNK(status.st_mode)) {
-                if (linkText(path) != linkText(original)) {
-                    QTest::qFail(qPrintable(what + QStringLiteral("not the link")), __FILE__, __LINE__);
-                    return survivors;
-                }
-                ++survivors;
+            const QString difference = differenceFromSource(path, copied, original, status);
+            if (!difference.isEmpty()) {
+                differences->append(path + QStringLiteral(": ") + difference);
                 continue;
-            }
-            if (!S_ISREG(copied.st_mode) || copied.st_size != status.st_size
-                || (copied.st_mode & 07777) != (status.st_mode & 07777)
-                || copied.st_mtim.tv_sec != status.st_mtim.tv_sec
-                || copied.st_mtim.tv_nsec != status.st_mtim.tv_nsec) {
-                QTest::qFail(qPrintable(what + QStringLiteral("size %1, mode %2, mtime %3.%4; the source's %5, %6, %7.%8")
-                                                   .arg(copied.st_size).arg(modeText(copied))
-                                                   .arg(copied.st_mtim.tv_sec).arg(copied.st_mtim.tv_nsec)
-                                                   .arg(status.st_size).arg(modeText(status))
-                                                   .arg(status.st_mtim.tv_sec).arg(status.st_mtim.tv_nsec)),
-                             __FILE__, __LINE__);
-                return survivors;
-            }
-            if (contents(path) != contents(original)) {
-                QTest::qFail(qPrintable(what + QStringLiteral("other bytes than its source")), __FILE__, __LINE__);
-                return survivors;
             }
             ++survivors;
+            if (S_ISDIR(status.st_mode))
+                survivors += checkSurvivors(path, original, differences);
         }
         return survivors;
+    }
+
+    // How a surviving entry differs from its source, a folder's entries
+    // aside; empty where it does not.
+    static QString differenceFromSource(const QString &path, const struct stat &copied, const QString &original,
+                                        const struct stat &status)
+    {
+        if (S_ISDIR(status.st_mode))
+            return S_ISDIR(copied.st_mode) ? QString() : QStringLiteral("not a folder");
+        if (S_ISLNK(status.st_mode))
+            return linkText(path) == linkText(original) ? QString() : QStringLiteral("not the link");
+        if (!S_ISREG(copied.st_mode) || copied.st_size != status.st_size
+            || (copied.st_mode & 07777) != (status.st_mode & 07777)
+            || copied.st_mtim.tv_sec != status.st_mtim.tv_sec
+            || copied.st_mtim.tv_nsec != status.st_mtim.tv_nsec) {
+            return QStringLiteral("size %1, mode %2, mtime %3.%4; the source's %5, %6, %7.%8")
+                .arg(copied.st_size).arg(modeText(copied))
+                .arg(copied.st_mtim.tv_sec).arg(copied.st_mtim.tv_nsec)
+                .arg(status.st_size).arg(modeText(status))
+                .arg(status.st_mtim.tv_sec).arg(status.st_mtim.tv_nsec);
+        }
+        if (contents(path) != contents(original))
+            return QStringLiteral("other bytes than its source");
+        return QString();
     }
 
     static constexpr int overwriteBytes = 8192;
@@ -291,10 +281,10 @@ private slots:
         QVERIFY2(!survivor.isNull(), qPrintable(why));
         const QString kept = survivor + backup.mid(disk.mountPoint.size());
         // The backup holds the source folder under its own name.
-        const int survivors = QFileInfo::exists(kept) ? checkSurvivors(kept, scratch->path()) : 0;
+        QStringList differences;
+        const int survivors = QFileInfo::exists(kept) ? checkSurvivors(kept, scratch->path(), &differences) : 0;
+        QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1String("; "))));
         const int entries = 1 + sourceEntries(source);
-        if (QTest::currentTestFailed())
-            return;
         if (afterTheEnd)
             qInfo("power cut after the copy: %d of %d entries survived", survivors, entries);
         else

@@ -1,3 +1,4 @@
+#include "scopedenv.h"
 #include "splashthread.h"
 
 #include <QtTest>
@@ -135,10 +136,11 @@ void SettingsTest::emptyStoredListGivesHome()
 void SettingsTest::defaultSourcesIsHome()
 {
     const QString someone = scratch->filePath(QStringLiteral("someone"));
-    const QByteArray saved = qgetenv("HOME");
-    qputenv("HOME", someone.toUtf8());
-    const QStringList sources = defaultSources();
-    qputenv("HOME", saved);
+    QStringList sources;
+    {
+        const ScopedEnv otherHome("HOME", someone.toUtf8());
+        sources = defaultSources();
+    }
     QCOMPARE(sources, QStringList{someone});
 }
 

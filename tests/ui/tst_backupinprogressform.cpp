@@ -6,9 +6,10 @@
 #include "backuptesting.h"
 
 #include "backupinprogressform.h"
-#include "gatedfolder.h"
 #include "completesuccessform.h"
 #include "completewitherrorsform.h"
+#include "flushfails.h"
+#include "gatedfolder.h"
 #include "mainform.h"
 #include "screentesting.h"
 #include "uitestmain.h"
@@ -27,28 +28,21 @@ namespace {
 // Large enough that the copy still runs when the test acts on the page.
 constexpr qint64 bigFileSize = qint64(160) << 20;
 
-bool slowDiskPreloaded()
-{
-    return qgetenv("LD_PRELOAD").contains("flushfails");
-}
-
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject
 {
 public:
-    explicit PaintCounter(QWidget *widget) : widget(widget) { widget->installEventFilter(this); }
+    // Watches widget alone: every event it filters is one of the widget's.
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
     int paints = 0;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *e) override
+    bool eventFilter(QObject *, QEvent *e) override
     {
-        if (watched == widget && e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint)
             ++paints;
         return false;
     }
-
-private:
-    QPointer<QWidget> widget;
 };
 
 } // namespace
@@ -77,8 +71,10 @@ private slots:
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
     QString bigFile() const { return sourceDir.filePath(QStringLiteral("big.bin")); }
+    // Where relative goes in the one backup folder; null while there is none.
+    QString inTheBackup(const QString &relative);
     // Where the copy of the big file goes, once the backup folder exists.
-    QString copiedBigFile();
+    QString copiedBigFile() { return inTheBackup(QStringLiteral("big.bin")); }
     qint64 bigFileWritten();
     backupInProgressForm *startCopy();
     // A source of a few letters, on a target disk whose every flush takes
@@ -90,6 +86,7 @@ private:
     LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DISK"))};
     std::unique_ptr<ExternalDisk> disk;
     QTemporaryDir sourceDir;
+    std::optional<ScopedEnv> slowFlushes;
 };
 
 void BackupInProgressFormTest::initTestCase()
@@ -112,15 +109,15 @@ void BackupInProgressFormTest::init()
 void BackupInProgressFormTest::cleanup()
 {
     backToMainPage(app());
-    qunsetenv("TOLVA_FLUSH_DELAY_MS");
+    slowFlushes.reset();
 }
 
-QString BackupInProgressFormTest::copiedBigFile()
+QString BackupInProgressFormTest::inTheBackup(const QString &relative)
 {
     const QStringList folders = backupFolders(app());
     if (folders.size() != 1)
         return QString();
-    return app().data().targetPath() + folders.first() + QLatin1String("/big.bin");
+    return app().data().targetPath() + folders.first() + QLatin1Char('/') + relative;
 }
 
 // The bytes of big.bin in the backup so far: under a hidden name of its own
@@ -150,16 +147,13 @@ void BackupInProgressFormTest::useLettersOnASlowDisk()
         QVERIFY(writeFile(folder + QStringLiteral("/letter-%1.txt").arg(i), fileContents(1000)));
     useSources(app(), {folder});
     // Read at every flush; cleanup() takes it away.
-    qputenv("TOLVA_FLUSH_DELAY_MS", "4000");
+    slowFlushes.emplace("TOLVA_FLUSH_DELAY_MS", "4000");
 }
 
 bool BackupInProgressFormTest::letterInAFlush()
 {
-    const QStringList folders = backupFolders(app());
-    return folders.size() == 1
-           && !copiesInProgress(app().data().targetPath() + folders.first() + QStringLiteral("/Letters"),
-                                QStringLiteral("letter-0.txt"))
-                   .isEmpty();
+    const QString letters = inTheBackup(QStringLiteral("Letters"));
+    return !letters.isNull() && !copiesInProgress(letters, QStringLiteral("letter-0.txt")).isEmpty();
 }
 
 void BackupInProgressFormTest::showsTheCopyAsItGoes()
@@ -276,8 +270,7 @@ void BackupInProgressFormTest::stopKeepsTheWindowLive()
     QFETCH(bool, heldInAFlush);
     std::unique_ptr<GatedFolder> gated;
     if (heldInAFlush) {
-        if (!slowDiskPreloaded())
-            QSKIP("needs the flushfails preload (see tests/ui/CMakeLists.txt)");
+        REQUIRE_FLUSHFAILS();
         useLettersOnASlowDisk();
         if (QTest::currentTestFailed())
             return;
@@ -294,9 +287,8 @@ void BackupInProgressFormTest::stopKeepsTheWindowLive()
         if (heldInAFlush)
             return letterInAFlush();
         // The folder whose listing waits.
-        const QStringList folders = backupFolders(app());
-        return folders.size() == 1
-               && QFileInfo(app().data().targetPath() + folders.first() + QStringLiteral("/gated")).isDir();
+        const QString gatedCopy = inTheBackup(QStringLiteral("gated"));
+        return !gatedCopy.isNull() && QFileInfo(gatedCopy).isDir();
     };
     QVERIFY(waitWithoutEvents(held));
 
@@ -364,10 +356,8 @@ void BackupInProgressFormTest::copyEndsWhileAsking()
     QVERIFY(page);
     CopyEventWatcher watcher(page);
     const auto copied = [&] {
-        const QStringList folders = backupFolders(app());
-        return folders.size() == 1
-               && QFileInfo(app().data().targetPath() + folders.first() + QLatin1String("/small.txt")).size()
-                      == contents.size();
+        const QString copy = inTheBackup(QStringLiteral("small.txt"));
+        return !copy.isNull() && QFileInfo(copy).size() == contents.size();
     };
     // The worker has nothing left to pause at; its done event comes while
     // the question is open.
@@ -413,8 +403,7 @@ void BackupInProgressFormTest::destroyedWhileCopying()
 
 void BackupInProgressFormTest::destroyedWhileACancelWindsDown()
 {
-    if (!slowDiskPreloaded())
-        QSKIP("needs the flushfails preload (see tests/ui/CMakeLists.txt)");
+    REQUIRE_FLUSHFAILS();
     useLettersOnASlowDisk();
     if (QTest::currentTestFailed())
         return;
