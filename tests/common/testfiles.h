@@ -85,6 +85,21 @@ inline QStringList backupFolders(const QString &folder)
     return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).filter(name);
 }
 
+// Gives the owner back every folder below path (and path itself), so that
+// a scratch folder a test restricted can be removed.
+inline void makeRemovable(const QString &path)
+{
+    ::chmod(QFile::encodeName(path).constData(), 0700);
+    const QFileInfo self(path);
+    if (!self.isDir() || self.isSymLink())
+        return;
+    for (const QFileInfo &entry :
+         QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        if (entry.isDir() && !entry.isSymLink())
+            makeRemovable(entry.filePath());
+    }
+}
+
 // A folder given to another user (nobody) with mode, for as long as this
 // lives; root only, else given stays false. The program makes the user's own
 // folders writable before it empties them, never someone else's: a file in

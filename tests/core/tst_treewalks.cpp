@@ -66,7 +66,7 @@ void TreeWalksTest::init()
 void TreeWalksTest::cleanup()
 {
     // Let QTemporaryDir remove what a test made unreadable.
-    QProcess::execute(QStringLiteral("chmod"), {"-R", "u+rwx", dir->path()});
+    makeRemovable(dir->path());
 }
 
 void TreeWalksTest::writeFile(const QString &relative, qint64 size)

@@ -178,21 +178,6 @@ inline bool permissionsApply(const QString &scratch)
     return applies;
 }
 
-// Gives the owner back every folder below path (and path itself), so that
-// a scratch folder a test restricted can be removed.
-inline void makeRemovable(const QString &path)
-{
-    ::chmod(QFile::encodeName(path).constData(), 0700);
-    const QFileInfo self(path);
-    if (!self.isDir() || self.isSymLink())
-        return;
-    for (const QFileInfo &entry :
-         QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        if (entry.isDir() && !entry.isSymLink())
-            makeRemovable(entry.filePath());
-    }
-}
-
 // The source table becomes exactly these paths with these sizes.
 inline void setSourceTable(BackupData &app, const QMap<QString, quint64> &sizes)
 {
