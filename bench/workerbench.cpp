@@ -4,9 +4,9 @@
 //   tolva_bench [scratch parent folder] [small|large|sparse|choosers|usb|cancel]
 //
 // Each pair runs in turn, engine then peer, five times (TOLVA_BENCH_ROUNDS=N
-// runs N rounds, for a quick look), and its line gives the median of each
-// side and the ratio of the medians: a walk lasts a tenth of a second, and
-// one run of each side swung between runs.
+// runs N rounds, for a quick look; the cancel runs stay five), and its line
+// gives the median of each side and the ratio of the medians: a walk lasts a
+// tenth of a second, and one run of each side swung between runs.
 //
 // On the small tree the copy also runs through the copy progress page,
 // offscreen, beside the engine alone, with the longest time the GUI thread
@@ -78,7 +78,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -90,6 +90,7 @@
 namespace {
 
 constexpr int smallFiles = 20000;
+constexpr int smallFilesPerFolder = 1000; // in each of d00 to d19
 constexpr int largeFiles = 4;
 constexpr qint64 largeFileSize = qint64(256) << 20;
 
@@ -226,6 +227,23 @@ void removeTree(const QString &path)
     runTool(QStringLiteral("rm"), {QStringLiteral("-rf"), path});
 }
 
+// The peers as a user runs them, each timed from a cold cache.
+double cpAndSync(const QString &source, const QString &target)
+{
+    return timed([&] {
+        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
+        runTool(QStringLiteral("sync"), {});
+    });
+}
+
+double rsyncFsync(const QStringList &sources, const QString &target)
+{
+    return timed([&] {
+        runTool(QStringLiteral("rsync"), QStringList{QStringLiteral("-a"), QStringLiteral("--fsync")} + sources
+                                             + QStringList{target});
+    });
+}
+
 void writeRandomFile(const QString &path, qint64 size, std::mt19937_64 &random)
 {
     QFile file(path);
@@ -251,7 +269,9 @@ qint64 buildSmallTree(const QString &root)
     std::uniform_int_distribution<qint64> sizes(1024, 16384);
     qint64 total = 0;
     for (int i = 0; i < smallFiles; ++i) {
-        const QString folder = root + QStringLiteral("/d%1/e%2").arg(i / 1000, 2, 10, QLatin1Char('0')).arg(i / 100 % 10);
+        const QString folder = root + QStringLiteral("/d%1/e%2")
+                                          .arg(i / smallFilesPerFolder, 2, 10, QLatin1Char('0'))
+                                          .arg(i / 100 % 10);
         if (i % 100 == 0)
             QDir().mkpath(folder);
         const qint64 size = sizes(random);
@@ -287,6 +307,17 @@ long residentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return 0;
+}
+
+// The name that the backup folders get (the old backups' names hold it).
+const QString benchFolderName = QStringLiteral("-Bench-");
+
+// The pages look and behave as in the program.
+void setUpAsProgram(BackupApplication &app)
+{
+    QApplication::setStyle(new tolvastyle);
+    installScreens(app);
+    app.data().setBackupFolderName(benchFolderName);
 }
 
 void setSources(BackupApplication &app, const QString &path, quint64 size)
@@ -375,7 +406,7 @@ struct PageCopy
 class StallMeter
 {
 public:
-    explicit StallMeter(std::function<void()> onTick)
+    explicit StallMeter(std::function<void(StallMeter &)> onTick)
     {
         clock.start();
         tick.setTimerType(Qt::PreciseTimer);
@@ -385,7 +416,7 @@ public:
             if (lastTick >= 0)
                 longest = std::max(longest, double(now - lastTick) / 1e6);
             lastTick = now;
-            onTick();
+            onTick(*this);
         });
         tick.start();
     }
@@ -415,11 +446,10 @@ PageCopy pageCopy(BackupApplication &app)
     PageCopy result;
     dropCaches();
     QEventLoop loop;
-    std::unique_ptr<StallMeter> meter;
-    meter = std::make_unique<StallMeter>([&] {
+    StallMeter meter([&](StallMeter &ticking) {
         if (!qobject_cast<backupInProgressForm *>(app.currentPage())) {
-            result.seconds = meter->secondsSinceStart();
-            result.longestStallMs = meter->longestMs();
+            result.seconds = ticking.secondsSinceStart();
+            result.longestStallMs = ticking.longestMs();
             loop.quit();
         }
     });
@@ -478,18 +508,17 @@ PageCancel pageCancel(BackupApplication &app)
     PageCancel result;
     QEventLoop loop;
     double yesAt = -1;
-    std::unique_ptr<StallMeter> meter;
-    meter = std::make_unique<StallMeter>([&] {
+    StallMeter meter([&](StallMeter &ticking) {
         if (yesAt < 0) {
             auto *box = qobject_cast<alertForm *>(QApplication::activeModalWidget());
             if (box && box->isVisible()) {
-                meter->restart();
-                yesAt = meter->secondsSinceStart();
+                ticking.restart();
+                yesAt = ticking.secondsSinceStart();
                 QTest::mouseClick(box->yesPushButton, Qt::LeftButton);
             }
         } else if (qobject_cast<mainForm *>(app.currentPage())) {
-            result.longestStallMs = meter->longestMs();
-            result.yesToMainMs = (meter->secondsSinceStart() - yesAt) * 1000;
+            result.longestStallMs = ticking.longestMs();
+            result.yesToMainMs = (ticking.secondsSinceStart() - yesAt) * 1000;
             loop.quit();
         }
     });
@@ -508,9 +537,7 @@ PageCancel pageCancel(BackupApplication &app)
 // longest time from Yes to the main page over the runs.
 int runCancel(BackupApplication &app, const QStringList &arguments)
 {
-    QApplication::setStyle(new tolvastyle);
-    installScreens(app);
-    app.data().setBackupFolderName(QStringLiteral("-Bench-"));
+    setUpAsProgram(app);
     const QString target = arguments.value(2);
     app.data().setTargetPath(target);
     setSources(app, arguments.value(0), arguments.value(1).toULongLong());
@@ -552,8 +579,9 @@ void reportPageCancel(const QString &source, quint64 bytes, const QString &targe
 }
 
 // What a run in a process of its own found: its seconds, a count (the bytes
-// sized or measured, the items the deletion left, the copy's errors), and
-// its resident memory at its peak and just before the timed part.
+// sized or measured, the items the deletion left; none for the copy, which
+// prints its errors itself), and its resident memory at its peak and just
+// before the timed part.
 struct WalkResult
 {
     double seconds = 0;
@@ -617,7 +645,6 @@ WalkResult copyWalk(BackupApplication &app, const QString &source, quint64 bytes
     setSources(app, source, bytes);
     WalkResult result;
     result.seconds = engineCopy(app);
-    result.found = quint64(app.data().copyErrors().size());
     return result;
 }
 
@@ -631,7 +658,7 @@ WalkResult copyWalk(BackupApplication &app, const QString &source, quint64 bytes
 int runWalk(BackupApplication &app, const QStringList &arguments)
 {
     const QString kind = arguments.value(0);
-    app.data().setBackupFolderName(QStringLiteral("-Bench-"));
+    app.data().setBackupFolderName(benchFolderName);
     // Without the testbed the target is no external disk, so the measurement
     // says that it cannot read the free space; its time does not depend on it.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
@@ -709,16 +736,11 @@ void reportCopies(const QByteArray &label, const QString &source, quint64 bytes,
         },
         [&] {
             freshFolder(target);
-            return timed([&] {
-                runTool(QStringLiteral("rsync"), {QStringLiteral("-a"), QStringLiteral("--fsync"), source, target});
-            });
+            return rsyncFsync({source}, target);
         },
         [&] {
             freshFolder(target);
-            return timed([&] {
-                runTool(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
-                runTool(QStringLiteral("sync"), {});
-            });
+            return cpAndSync(source, target);
         },
     });
     freshFolder(target);
@@ -739,7 +761,7 @@ constexpr int usbDiskMebibytes = 1024;
 // rsync --fsync would take 9 to 20 minutes on the small tree there: it
 // copies these folders, a tenth of the tree, and its ratio is per file.
 const char *const rsyncShare[] = {"d00", "d01"};
-constexpr int rsyncShareFiles = 2000;
+constexpr int rsyncShareFiles = int(std::size(rsyncShare)) * smallFilesPerFolder;
 
 struct DiskRun
 {
@@ -762,8 +784,9 @@ DiskRun onFreshUsbDisk(const QString &dir, const ModelledUsbDisk::Model &model, 
         onTheBus.insert(disk.device);
     const QString target = disk.mountPoint + QStringLiteral("/target/");
     QDir().mkpath(target);
-    // The set-up's writes reach the disk before the count starts.
-    dropCaches();
+    // The set-up's flushes land before the count starts; the copy's timed
+    // part drops the caches itself.
+    ::sync();
     DiskRun run;
     const qint64 before = disk.flushes();
     run.seconds = copy(target);
@@ -799,20 +822,10 @@ void reportUsbCopies(const QString &source, quint64 bytes, UsbTestbed &usb)
                 });
             },
             [&] {
-                return onFreshDisk(cpFlushes, [&](const QString &target) {
-                    return timed([&] {
-                        runTool(QStringLiteral("cp"), {QStringLiteral("-a"), source, target});
-                        runTool(QStringLiteral("sync"), {});
-                    });
-                });
+                return onFreshDisk(cpFlushes, [&](const QString &target) { return cpAndSync(source, target); });
             },
             [&] {
-                return onFreshDisk(rsyncFlushes, [&](const QString &target) {
-                    return timed([&] {
-                        runTool(QStringLiteral("rsync"),
-                                QStringList{QStringLiteral("-a"), QStringLiteral("--fsync")} + share + QStringList{target});
-                    });
-                });
+                return onFreshDisk(rsyncFlushes, [&](const QString &target) { return rsyncFsync(share, target); });
             },
         });
         const QByteArray label = QByteArray("copy small ") + disk.name;
@@ -832,7 +845,7 @@ void reportUsbCopies(const QString &source, quint64 bytes, UsbTestbed &usb)
 
 // The old backups that hold the tree: the engine's, which the measurement
 // and the deletion find by its name, and the peers' one beside it.
-const QString engineOldBackup = QStringLiteral("2001-01-01-Bench-01");
+const QString engineOldBackup = QStringLiteral("2001-01-01") + benchFolderName + QStringLiteral("01");
 const QString peerOldBackup = QStringLiteral("2001-01-02-Other-01");
 
 void makeOldBackup(const QString &tree, const QString &path)
@@ -975,10 +988,7 @@ void reportSparse(const QString &root)
             },
             [&] {
                 freshFolder(target);
-                const double seconds = timed([&] {
-                    runTool(QStringLiteral("cp"), {QStringLiteral("-a"), sparse, target});
-                    runTool(QStringLiteral("sync"), {});
-                });
+                const double seconds = cpAndSync(sparse, target);
                 cpBlocks = allocatedBlocks(target + QStringLiteral("sparse/holes.img"));
                 return seconds;
             },
@@ -1068,6 +1078,7 @@ int main(int argc, char **argv)
     }
     const QString parent = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const auto selected = [&only](const char *part) { return only.isEmpty() || only == part; };
     QTemporaryDir scratch(parent + QStringLiteral("/tolva-bench-XXXXXX"));
     if (!scratch.isValid()) {
         std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(parent));
@@ -1079,25 +1090,22 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BackupApplication app(argc, argv);
-    // The pages look and behave as in the program.
-    QApplication::setStyle(new tolvastyle);
-    installScreens(app);
-    app.data().setBackupFolderName(QStringLiteral("-Bench-"));
+    setUpAsProgram(app);
 
     std::printf("building the trees in %s\n", qPrintable(root));
     std::fflush(stdout);
     QList<Tree> trees;
-    const bool usbDisksToo = (only.isEmpty() || only == "usb") && ::geteuid() == 0;
+    const bool usbDisksToo = selected("usb") && ::geteuid() == 0;
     const QString smallTree = root + QStringLiteral("/small");
     qint64 smallBytes = 0;
-    const bool cancelToo = only.isEmpty() || only == "small" || only == "cancel";
-    if (only.isEmpty() || only == "small" || usbDisksToo || cancelToo) {
+    const bool cancelToo = selected("small") || selected("cancel");
+    if (usbDisksToo || cancelToo) {
         smallBytes = buildSmallTree(smallTree);
         std::printf("small: %d files of 1-16 KiB, %.1f MiB\n", smallFiles, double(smallBytes) / 1048576);
     }
-    if (only.isEmpty() || only == "small")
+    if (selected("small"))
         trees.append({"small", smallTree, smallBytes});
-    if (only.isEmpty() || only == "large") {
+    if (selected("large")) {
         trees.append({"large", root + QStringLiteral("/large"), buildLargeTree(root + QStringLiteral("/large"))});
         std::printf("large: %d files, %.1f MiB\n", largeFiles, double(trees.last().bytes) / 1048576);
     }
@@ -1110,9 +1118,8 @@ int main(int argc, char **argv)
         usb.addDisk(ownDisk.device);
     const QString journaled = root + QStringLiteral("/journaled");
     QString unmountable;
-    const QByteArray loop = only.isEmpty() || only == "small" || only == "large"
-        ? mountJournaled(journaled, &unmountable)
-        : QByteArray();
+    const QByteArray loop = selected("small") || selected("large") ? mountJournaled(journaled, &unmountable)
+                                                                   : QByteArray();
     if (!loop.isEmpty())
         usb.addDisk(loop.mid(loop.lastIndexOf('/') + 1));
 
@@ -1133,10 +1140,10 @@ int main(int argc, char **argv)
         QDir(target).removeRecursively();
     }
 
-    if (only.isEmpty() || only == "small" || only == "choosers")
+    if (selected("small") || selected("choosers"))
         reportChoosers(app, root);
 
-    if (only.isEmpty() || only == "sparse")
+    if (selected("sparse"))
         reportSparse(root);
     if (!loop.isEmpty())
         unmountJournaled(journaled, loop);

@@ -102,21 +102,53 @@ static void waitAtGate(void)
         nanosleep(&step, NULL);
 }
 
-/* Logs and delays the flush (kind 0: a file's or a folder's, as it is);
- * true when its path holds one of the marks. */
-static int failsHere(int descriptor, char kind, const char *mark, const char *otherMark)
+struct Path {
+    char text[4096]; /* empty where the descriptor has none */
+};
+
+static struct Path pathOrEmpty(int descriptor)
 {
     const int saved = errno;
-    char path[4096];
-    int fails = 0;
-    if (pathOf(descriptor, path, sizeof path) >= 0) {
-        logFlush(descriptor, path, kind);
-        fails = nameHolds(path, mark) || (otherMark && nameHolds(path, otherMark));
-    }
+    struct Path path;
+    if (pathOf(descriptor, path.text, sizeof path.text) < 0)
+        path.text[0] = 0;
+    errno = saved;
+    return path;
+}
+
+/* The start of every flush: logged (kind 0: a file's or a folder's, as it
+ * is), then delayed, by syncfsDelay too (or NULL), and held at the gate;
+ * gives the path flushed. */
+static struct Path beginFlush(int descriptor, char kind, const char *syncfsDelay)
+{
+    const int saved = errno;
+    const struct Path path = pathOrEmpty(descriptor);
+    if (path.text[0])
+        logFlush(descriptor, path.text, kind);
     delayFlush();
+    if (syncfsDelay)
+        delayBy(syncfsDelay);
     waitAtGate();
     errno = saved;
-    return fails;
+    return path;
+}
+
+/* Nothing of it reaches the disk. */
+static int cannotFlush(const char *path)
+{
+    return nameHolds(path, "flush-fails");
+}
+
+/* Its data may, but fsync() and fdatasync() fail. */
+static int cannotCommit(const char *path)
+{
+    return cannotFlush(path) || nameHolds(path, "commit-fails");
+}
+
+static int failWith(int error)
+{
+    errno = error;
+    return -1;
 }
 
 /* Whether the process holds a file or folder open that the disk cannot
@@ -132,7 +164,7 @@ static int holdsUnwritable(void)
         char path[4096];
         if (entry->d_name[0] == '.' || pathOf(atoi(entry->d_name), path, sizeof path) < 0)
             continue;
-        holds = nameHolds(path, "flush-fails") || nameHolds(path, "commit-fails");
+        holds = cannotCommit(path);
     }
     closedir(folder);
     return holds;
@@ -151,11 +183,7 @@ int fsync(int descriptor)
     static int (*next)(int);
     if (!next)
         lookUp(&next, "fsync");
-    if (failsHere(descriptor, 0, "flush-fails", "commit-fails")) {
-        errno = EIO;
-        return -1;
-    }
-    return next(descriptor);
+    return cannotCommit(beginFlush(descriptor, 0, NULL).text) ? failWith(EIO) : next(descriptor);
 }
 
 int fdatasync(int descriptor)
@@ -163,11 +191,7 @@ int fdatasync(int descriptor)
     static int (*next)(int);
     if (!next)
         lookUp(&next, "fdatasync");
-    if (failsHere(descriptor, 0, "flush-fails", "commit-fails")) {
-        errno = EIO;
-        return -1;
-    }
-    return next(descriptor);
+    return cannotCommit(beginFlush(descriptor, 0, NULL).text) ? failWith(EIO) : next(descriptor);
 }
 
 int sync_file_range(int descriptor, off_t offset, off_t length, unsigned int flags)
@@ -176,16 +200,10 @@ int sync_file_range(int descriptor, off_t offset, off_t length, unsigned int fla
     if (!next)
         lookUp(&next, "sync_file_range");
     if (flags & SYNC_FILE_RANGE_WAIT_AFTER) {
-        if (failsHere(descriptor, 'f', "flush-fails", NULL)) {
-            errno = EIO;
-            return -1;
-        }
-    } else if (flags & SYNC_FILE_RANGE_WAIT_BEFORE) {
-        char path[4096];
-        if (pathOf(descriptor, path, sizeof path) >= 0 && nameHolds(path, "flush-fails")) {
-            errno = EIO;
-            return -1;
-        }
+        if (cannotFlush(beginFlush(descriptor, 'f', NULL).text))
+            return failWith(EIO);
+    } else if ((flags & SYNC_FILE_RANGE_WAIT_BEFORE) && cannotFlush(pathOrEmpty(descriptor).text)) {
+        return failWith(EIO); /* no flush of its own: neither logged nor delayed */
     }
     return next(descriptor, offset, length, flags);
 }
@@ -195,20 +213,11 @@ int syncfs(int descriptor)
     static int (*next)(int);
     if (!next)
         lookUp(&next, "syncfs");
+    beginFlush(descriptor, 's', "TOLVA_SYNCFS_DELAY_MS");
     const int saved = errno;
-    char path[4096];
-    if (pathOf(descriptor, path, sizeof path) >= 0)
-        logFlush(descriptor, path, 's');
-    delayFlush();
-    delayBy("TOLVA_SYNCFS_DELAY_MS");
-    waitAtGate();
     const int fails = getenv("TOLVA_SYNCFS_FAILS") != NULL || holdsUnwritable();
     errno = saved;
-    if (fails) {
-        errno = EIO;
-        return -1;
-    }
-    return next(descriptor);
+    return fails ? failWith(EIO) : next(descriptor);
 }
 
 int unlinkat(int folder, const char *name, int flags)

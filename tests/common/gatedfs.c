@@ -2,10 +2,10 @@
  *
  * A folder that holds one file, held.bin (or one folder of the given name
  * that holds it), and takes as long as the test wants: listing a folder or
- * reading the file waits while the gate file exists. The tests hold the program's walks and copies in the middle this
- * way. Looking entries up never waits, so whoever merely asks whether the
- * folder exists gets an answer. Runs
- * in the foreground until unmounted (fusermount3 -u).
+ * reading the file waits while the gate file exists. The tests hold the
+ * program's walks and copies in the middle this way. Looking entries up
+ * never waits, so whoever merely asks whether the folder exists gets an
+ * answer. Runs in the foreground until unmounted (fusermount3 -u).
  */
 #define FUSE_USE_VERSION 31
 #include <fuse.h>

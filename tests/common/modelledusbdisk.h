@@ -8,6 +8,8 @@
 //
 // The build names both programs: TOLVA_USBDISKFS and TOLVA_USB_DISK_SCRIPT.
 
+#include "loopvolumes.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -36,12 +38,10 @@ public:
             unavailable = QStringLiteral("usb-disk.sh mount failed");
             return;
         }
-        unavailable = text(dir + QStringLiteral(".unavailable"));
-        if (!unavailable.isEmpty())
-            return;
-        device = text(dir + QStringLiteral(".device")).toUtf8();
-        if (device.isEmpty())
-            unavailable = QStringLiteral("no loop device was made for ") + dir;
+        // The script leaves what loop-volume.sh leaves: <dir>.unavailable or <dir>.device.
+        const LoopVolume volume(dir);
+        device = volume.device;
+        unavailable = volume.unavailable;
     }
     ~ModelledUsbDisk() { script({QStringLiteral("unmount"), mountPoint}); }
     ModelledUsbDisk(const ModelledUsbDisk &) = delete;

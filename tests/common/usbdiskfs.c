@@ -3,7 +3,7 @@
  * A disk that behaves like a USB one, for a loop device to sit on. The
  * folder holds three files:
  *   disk     the image file's bytes, to back the loop device
- *   stats    "flushes N", "written N", "read N" (bytes), "cut 0|1", a line each
+ *   stats    "flushes N" and "cut 0|1", a line each
  *   control  takes "cut" (the power goes now) or "cut N" (the power goes
  *            once N more flushes are done)
  *
@@ -43,7 +43,7 @@ static double flushSeconds;
 static double bytesPerSecond; /* 0: no limit */
 static int powerCut;
 
-static uint64_t flushes, bytesWritten, bytesRead;
+static uint64_t flushes;
 static int cut;
 static int64_t flushesBeforeCut = -1; /* -1: no cut planned */
 
@@ -178,23 +178,7 @@ static int writeImage(const unsigned char *data, size_t size, off_t offset)
     return 0;
 }
 
-/* What the cache holds goes into the image file. */
-static int writeCacheBack(void)
-{
-    int result = 0;
-    for (size_t i = 0; i < cacheSlots; ++i) {
-        if (cache[i].number == -1)
-            continue;
-        if (result == 0)
-            result = writeImage(cache[i].data, cacheBlock, (off_t)cache[i].number * cacheBlock);
-        free(cache[i].data);
-        cache[i].number = -1;
-    }
-    cacheUsed = 0;
-    return result;
-}
-
-static void losePower(void)
+static void emptyCache(void)
 {
     for (size_t i = 0; i < cacheSlots; ++i) {
         if (cache[i].number != -1)
@@ -202,6 +186,23 @@ static void losePower(void)
         cache[i].number = -1;
     }
     cacheUsed = 0;
+}
+
+/* What the cache holds goes into the image file. */
+static int writeCacheBack(void)
+{
+    int result = 0;
+    for (size_t i = 0; i < cacheSlots && result == 0; ++i) {
+        if (cache[i].number != -1)
+            result = writeImage(cache[i].data, cacheBlock, (off_t)cache[i].number * cacheBlock);
+    }
+    emptyCache();
+    return result;
+}
+
+static void losePower(void)
+{
+    emptyCache();
     cut = 1;
 }
 
@@ -246,7 +247,6 @@ static int readDisk(char *buffer, size_t size, off_t offset)
     if ((off_t)size > imageSize - offset)
         size = (size_t)(imageSize - offset);
     transfer(size);
-    bytesRead += size;
     readImage((unsigned char *)buffer, size, offset);
     for (struct Piece piece = firstPiece(offset, size); piece.length; piece = nextPiece(piece)) {
         const struct CachedBlock *slot = cachedBlock(piece.number);
@@ -263,7 +263,6 @@ static int writeDisk(const char *buffer, size_t size, off_t offset)
     if ((off_t)size > imageSize - offset)
         size = (size_t)(imageSize - offset);
     transfer(size);
-    bytesWritten += size;
     if (!powerCut) {
         const int result = writeImage((const unsigned char *)buffer, size, offset);
         return result < 0 ? result : (int)size;
@@ -309,9 +308,7 @@ static int flushDisk(void)
 
 static int statsText(char *text, size_t size)
 {
-    return snprintf(text, size, "flushes %llu\nwritten %llu\nread %llu\ncut %d\n",
-                    (unsigned long long)flushes, (unsigned long long)bytesWritten,
-                    (unsigned long long)bytesRead, cut);
+    return snprintf(text, size, "flushes %llu\ncut %d\n", (unsigned long long)flushes, cut);
 }
 
 static int command(const char *text, size_t size)
@@ -452,7 +449,8 @@ static int diskFallocate(const char *path, int mode, off_t offset, off_t length,
     return zeroDisk(offset, length);
 }
 
-/* The size is the disk's; the loop device and mkfs may ask for it. */
+/* The disk keeps its size; the loop device and mkfs may ask for just that.
+ * /control is opened with O_TRUNC (QFile's WriteOnly), which truncates to 0. */
 static int diskTruncate(const char *path, off_t size, struct fuse_file_info *fi)
 {
     (void)fi;

@@ -64,10 +64,6 @@ tolva_add_qtest(tst_workerdescriptors
 # (tests/common/usbdiskfs.c); it makes its own disks, as root.
 tolva_add_qtest(tst_powercut UMOCKDEV
     SOURCES tst_powercut.cpp workertesting.h
-    LIBS tolvacore PkgConfig::UMOCKDEV
+    LIBS tolvacore PkgConfig::UMOCKDEV tolva_usbdisk
     LABELS workers
     TIMEOUT 300)
-target_compile_definitions(tst_powercut PRIVATE
-    TOLVA_USBDISKFS="$<TARGET_FILE:usbdiskfs>"
-    TOLVA_USB_DISK_SCRIPT="${CMAKE_SOURCE_DIR}/tests/common/usb-disk.sh")
-add_dependencies(tst_powercut usbdiskfs)
