@@ -35,6 +35,14 @@ void BackupApplication::backupNow()
         return;
     }
 
+    // The sizes count the blocks of the disk they were sized for: a target
+    // on another kind of disk now (one disk unplugged, another in its
+    // place) has the sources sized again first.
+    if (DiskUsage::ofFolder(tables.targetPath()) != tables.sizedFor()) {
+        sizeThread.stop();
+        sizeThread.start();
+    }
+
     preparingForm box;
     // The box waits only for a done event that is still to come and now
     // reaches it; one that went to the page before is not waited for.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -88,14 +89,58 @@ void BackupData::removeSource(const QString &path)
 
 void BackupData::setSourceSize(const QString &path, quint64 size)
 {
+    setSourceSize(path, size, size);
+}
+
+void BackupData::setSourceSize(const QString &path, quint64 size, quint64 onDisk)
+{
     QMutexLocker locker(&tablesLock);
-    sourceMap[path].size = size;
+    SourceSize &entry = sourceMap[path];
+    entry.size = size;
+    entry.onDisk = onDisk;
+}
+
+void BackupData::sizeFor(const DiskUsage &disk)
+{
+    QMutexLocker locker(&tablesLock);
+    if (sized && disk != sourcesSizedFor) {
+        for (SourceSize &source : sourceMap)
+            source = SourceSize();
+    }
+    sourcesSizedFor = disk;
+    sized = true;
+}
+
+DiskUsage BackupData::sizedFor() const
+{
+    QMutexLocker locker(&tablesLock);
+    return sourcesSizedFor;
 }
 
 quint64 BackupData::neededSpace() const
 {
     QMutexLocker locker(&tablesLock);
     quint64 sum = 0; // wraps: a size not computed yet lowers the sum by one
+    quint64 listing = 0;
+    bool anySized = false;
+    for (auto it = sourceMap.cbegin(); it != sourceMap.cend(); ++it) {
+        sum += it->onDisk;
+        if (it->onDisk != SourceSize::notComputed) {
+            anySized = true;
+            listing += sourcesSizedFor.listed(QFile::encodeName(QDir(it.key()).dirName()));
+        }
+    }
+    // The backup folder itself, once a sizing has said on which disk and
+    // there is something to copy into it.
+    if (sized && anySized)
+        sum += sourcesSizedFor.folder(listing);
+    return sum;
+}
+
+quint64 BackupData::bytesToCopy() const
+{
+    QMutexLocker locker(&tablesLock);
+    quint64 sum = 0;
     for (const SourceSize &source : sourceMap)
         sum += source.size;
     return sum;
@@ -155,7 +200,7 @@ void BackupData::forgetSizesAround(const QString &oldTarget, const QString &newT
     for (const QString &source : std::as_const(changed)) {
         const auto entry = sourceMap.find(source);
         if (entry != sourceMap.end())
-            entry->size = SourceSize::notComputed;
+            *entry = SourceSize();
     }
 }
 

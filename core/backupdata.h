@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backuptypes.h"
+#include "diskusage.h"
 
 #include <QMap>
 #include <QMutex>
@@ -22,8 +23,19 @@ public:
     // why others were refused, a null string when none was.
     QString addSources(const QStringList &paths);
     void removeSource(const QString &path);
+    // The bytes of data and what they take on the target disk; the one-
+    // argument form sets both alike.
     void setSourceSize(const QString &path, quint64 size);
+    void setSourceSize(const QString &path, quint64 size, quint64 onDisk);
+    // The disk whose layout the sizes count. A disk laid out otherwise makes
+    // every size not computed, to be sized again.
+    void sizeFor(const DiskUsage &disk);
+    DiskUsage sizedFor() const;
+    // What the backup takes on the target disk: the sources and the backup
+    // folder that holds them.
     quint64 neededSpace() const;
+    // The bytes of data the backup copies.
+    quint64 bytesToCopy() const;
     QString targetPath() const;
     // Stores path with a final "/". The sizing never counts the target
     // folder, so a source that holds the old or the new target has another
@@ -48,8 +60,10 @@ public:
 private:
     void forgetSizesAround(const QString &oldTarget, const QString &newTarget);
 
-    mutable QMutex tablesLock; // guards sourceMap and targetFolder
+    mutable QMutex tablesLock; // guards sourceMap, the disk it is sized for and targetFolder
     QMap<QString, SourceSize> sourceMap;
+    DiskUsage sourcesSizedFor; // guarded by tablesLock
+    bool sized = false; // whether a sizing has said which disk
     QString targetFolder;
     QString folderNamePart;
     QMap<QString, DeleteCandidate> candidateMap;

@@ -64,40 +64,51 @@ static bool mayRead(int folder, const char *name, const struct stat &status)
 void ComputeSourcesSizeThread::run()
 {
     const RunEnd::Scope ending(runEnd);
+    const QString target = data.targetPath();
     struct stat targetStatus;
     targetId.reset();
-    if (::stat(QFile::encodeName(data.targetPath()).constData(), &targetStatus) == 0)
+    if (::stat(QFile::encodeName(target).constData(), &targetStatus) == 0)
         targetId = Platform::idOf(targetStatus);
+    // Sizes count the target's blocks or clusters: another kind of disk
+    // has every source sized again.
+    disk = DiskUsage::ofFolder(target);
+    data.sizeFor(disk);
     // Keys never change while the pass runs; only sizes do, and only here.
     const QMap<QString, SourceSize> table = data.sources();
     for (auto it = table.cbegin(); it != table.cend() && !stopRequested; ++it) {
-        if (it->size != SourceSize::notComputed)
+        if (it->size != SourceSize::notComputed && it->onDisk != SourceSize::notComputed)
             continue;
         const QString &path = it.key();
+        const QByteArray nativePath = QFile::encodeName(path);
         struct stat status;
-        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        if (::stat(nativePath.constData(), &status) != 0)
             continue;
         if (S_ISDIR(status.st_mode)) {
-            quint64 sum = 0;
-            addDirectorySize(path, &sum);
+            Sums sums;
+            addDirectorySize(path, &sums);
             if (stopRequested)
                 break;
-            data.setSourceSize(path, sum);
+            data.setSourceSize(path, sums.bytes, sums.onDisk);
         } else {
-            data.setSourceSize(path, quint64(status.st_size) + Platform::resourceForkSize(path));
+            const quint64 fork = Platform::resourceForkSize(path);
+            const quint64 onDisk = S_ISREG(status.st_mode) ? disk.file(AT_FDCWD, nativePath.constData(), status)
+                                                           : disk.special();
+            data.setSourceSize(path, quint64(status.st_size) + fork, onDisk + (fork ? disk.written(fork) : 0));
         }
         postToReceiver(new SourceSizeAdvanceEvent, false);
     }
     postToReceiver(new SourceSizeDoneEvent, true);
 }
 
-// Counts what the copy copies: the same entries, reached by the same rules;
-// what the copy recreates (links, pipes, devices) counts nothing.
+// Counts what the copy copies: the same entries, reached by the same rules.
+// The bytes leave out what the copy recreates rather than reads (links,
+// pipes, devices); what they take on the target disk counts everything the
+// copy makes there, folders too.
 class ComputeSourcesSizeThread::TreeSize : public FolderWalk::Visitor
 {
 public:
-    TreeSize(const ComputeSourcesSizeThread &sizing, const SourceReach &reach, quint64 *sum)
-        : sizing(sizing), reach(reach), sum(sum)
+    TreeSize(const ComputeSourcesSizeThread &sizing, const SourceReach &reach, Sums *sums)
+        : sizing(sizing), disk(sizing.disk), reach(reach), sums(sums)
     {
     }
 
@@ -108,6 +119,10 @@ private:
 
     bool enter(const FolderWalk::Folder &folder) override
     {
+        // The source folder itself is an entry of the backup folder.
+        if (!listings.isEmpty())
+            listings.last() += disk.listed(folder.name);
+        listings.append(0);
         forks.append(Platform::folderMayHoldForks(folder.path));
         return true;
     }
@@ -128,34 +143,51 @@ private:
         case SourceReach::Kind::Other:
             if (S_ISREG(entry.status->st_mode))
                 addFile(entry, *entry.status);
+            else
+                addMade(entry, disk.special());
+            return FolderWalk::Next::Done;
+        case SourceReach::Kind::Link:
+            addMade(entry, disk.link(*entry.status));
             return FolderWalk::Next::Done;
         case SourceReach::Kind::LinkAbove:
-        case SourceReach::Kind::Link:
             return FolderWalk::Next::Done;
         }
         return FolderWalk::Next::Done;
     }
 
-    void leave(const FolderWalk::Folder &, bool) override { forks.removeLast(); }
+    void leave(const FolderWalk::Folder &, bool) override
+    {
+        sums->onDisk += disk.folder(listings.takeLast());
+        forks.removeLast();
+    }
 
     void addFile(const FolderWalk::Entry &entry, const struct stat &status)
     {
         if (!mayRead(entry.folder, entry.name, status))
             return;
-        *sum += quint64(status.st_size);
-        if (forks.last())
-            *sum += Platform::resourceForkSize(entry.path());
+        const quint64 fork = forks.last() ? Platform::resourceForkSize(entry.path()) : 0;
+        sums->bytes += quint64(status.st_size) + fork;
+        addMade(entry, disk.file(entry.folder, entry.name, status) + (fork ? disk.written(fork) : 0));
+    }
+
+    // An entry that the copy makes in the backup, taking onDisk there.
+    void addMade(const FolderWalk::Entry &entry, quint64 onDisk)
+    {
+        sums->onDisk += onDisk;
+        listings.last() += disk.listed(QByteArray::fromRawData(entry.name, qsizetype(qstrlen(entry.name))));
     }
 
     const ComputeSourcesSizeThread &sizing;
+    const DiskUsage &disk;
     const SourceReach &reach;
-    quint64 *sum;
+    Sums *sums;
+    QList<quint64> listings; // per folder the walk is in: what its entries add to its listing
     QList<bool> forks; // per folder the walk is in: whether its files may have forks
     // In listing order: the order cannot change a sum.
     FolderWalk folders{reach.policy(false), *this};
 };
 
-void ComputeSourcesSizeThread::addDirectorySize(const QString &path, quint64 *sum)
+void ComputeSourcesSizeThread::addDirectorySize(const QString &path, Sums *sums)
 {
     if (stopRequested)
         return;
@@ -166,5 +198,5 @@ void ComputeSourcesSizeThread::addDirectorySize(const QString &path, quint64 *su
     if (targetId.has_value())
         fenced << *targetId;
     const SourceReach reach(folder.get(), fenced);
-    TreeSize(*this, reach, sum).walk(folder.get(), path);
+    TreeSize(*this, reach, sums).walk(folder.get(), path);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diskusage.h"
 #include "platform/handles.h"
 #include "workerthread.h"
 
@@ -30,7 +31,13 @@ public:
     // Starts a pass once the previous one has ended.
     void start();
 
-    void addDirectorySize(const QString &path, quint64 *sum);
+    // A folder's bytes of data, and what its copy takes on the target disk.
+    struct Sums
+    {
+        quint64 bytes = 0;
+        quint64 onDisk = 0;
+    };
+    void addDirectorySize(const QString &path, Sums *sums);
 
 protected:
     void run() override;
@@ -39,6 +46,7 @@ private:
     void postToReceiver(QEvent *event, bool isDone);
     class TreeSize;
     std::optional<Platform::FolderId> targetId; // the walk never enters the target folder
+    DiskUsage disk; // the target's, for this pass
 
     QMutex receiverLock;         // a post and a change of receiver are one step
     bool doneStillToCome = false; // guarded by receiverLock

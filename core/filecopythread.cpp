@@ -100,7 +100,7 @@ void FileCopyThread::startFor(QObject *newReceiver)
     wait();
     waitForCancelling();
     receiver = newReceiver;
-    bytesTotal = data.neededSpace();
+    bytesTotal = data.bytesToCopy();
     destFolderName = QString();
     data.copyErrors().clear();
     // Cleared here rather than in run(): a cancel() right after this call

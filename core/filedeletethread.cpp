@@ -120,7 +120,8 @@ bool FileDeleteThread::removeEntry(int folder, const char *name, const QString &
         if (stopRequested)
             return false;
         struct stat status;
-        const quint64 size = Platform::statAt(folder, name, &status, false) ? quint64(status.st_size) : 0;
+        // What its removal frees, as the measurement counted it.
+        const quint64 size = Platform::statAt(folder, name, &status, false) ? quint64(status.st_blocks) * 512 : 0;
         if (!told.isEmpty() && (size >= largeFile || toldFor.hasExpired(longestWaitMs)))
             postTold();
         if (::unlinkat(folder, name, 0) == 0)
@@ -162,6 +163,11 @@ public:
     {
         // A backup keeps its sources' folder modes, 0555 among them.
         Platform::allowRemovalInside(folder.descriptor);
+        // Its blocks count as it is entered, as the measurement counts
+        // them: the events of its files then reach the whole.
+        struct stat status;
+        if (::fstat(folder.descriptor, &status) == 0)
+            deletion.bytesDeleted += quint64(status.st_blocks) * 512;
         return true;
     }
 

@@ -14,6 +14,11 @@
 
 namespace {
 
+quint64 allocated(const struct stat &status)
+{
+    return quint64(status.st_blocks) * 512;
+}
+
 // The folder that holds the tree at path, and the tree's name in it. A walk
 // of the tree keeps to that folder's mount: a tree that is itself a mount
 // point holds nothing of that disk, even one bind-mounted from it.
@@ -42,8 +47,8 @@ struct TreeTop
     bool opened = false;
 };
 
-// What deleting the tree frees: every entry by its own size, links as links.
-// A folder that says it is one is entered without a look. What is mounted
+// What deleting the tree frees: the blocks every entry takes, folders and
+// links too (a link by its own, never what it leads to). What is mounted
 // inside the tree is not the tree's to measure: a folder bind-mounted into
 // an old backup does not count.
 class TreeSize : public FolderWalk::Visitor
@@ -64,6 +69,8 @@ private:
 
     FolderWalk::Next visit(const FolderWalk::Entry &entry) override
     {
+        // A folder that says it is one is entered without a look; it
+        // counts once its entries are.
         if (entry.type == DT_DIR)
             return FolderWalk::Next::Enter;
         struct stat status;
@@ -74,13 +81,20 @@ private:
             return FolderWalk::Next::Enter; // never through a link: the look did not follow one
         if (entryMount != mount)
             return FolderWalk::Next::Done; // a file mounted over one of the tree's
-        sum += quint64(status.st_size);
+        sum += allocated(status);
         if (forks.last() && S_ISREG(status.st_mode))
             sum += Platform::resourceForkSize(entry.path());
         return FolderWalk::Next::Done;
     }
 
-    void leave(const FolderWalk::Folder &, bool) override { forks.removeLast(); }
+    // A folder whose entries cannot be read cannot be emptied either.
+    void leave(const FolderWalk::Folder &folder, bool listed) override
+    {
+        struct stat status;
+        if (listed && ::fstat(folder.descriptor, &status) == 0)
+            sum += allocated(status);
+        forks.removeLast();
+    }
 
     const Platform::MountId mount;
     const std::atomic<bool> *const stop;

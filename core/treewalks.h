@@ -5,8 +5,8 @@
 #include <atomic>
 
 // Bytes that removing the tree at path frees on the disk of the folder that
-// holds it: every entry by its own size (with its resource fork), links as
-// links, never followed; what another file system or a bind mount holds is
+// holds it: the blocks every entry takes there (with its resource fork),
+// folders too, links as links, never followed; what another file system or a bind mount holds is
 // not counted, so a path that is itself a link or a mount point counts 0, as
 // does a folder that cannot be listed. Once *stop is set the walk goes back
 // up without another entry, and the sum is only part of the tree's.

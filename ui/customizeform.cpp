@@ -117,7 +117,7 @@ void customizeForm::updateSourceFoldersListView()
     const QMap<QString, SourceSize> sources = ApplicationInterface::instance()->data().sources();
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         auto *item = new QTreeWidgetItem(sourceFoldersListView,
-                                         {it.key(), formatSize(it->size)});
+                                         {it.key(), formatSize(it->onDisk)});
         item->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(FileColumn, it.key());
     }

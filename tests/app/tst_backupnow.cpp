@@ -179,7 +179,7 @@ void BackupNowTest::preparingBoxWaitsForTheSizing()
     app().backupNow();
 
     QCOMPARE(answers.seen, QStringList{QStringLiteral("preparingForm")});
-    QCOMPARE(app().data().neededSpace(), quint64(4096));
+    QCOMPARE(app().data().sources().value(gated.path()).size, quint64(4096));
     QVERIFY(shownScreen<backupInProgressForm>());
     endCopyReadingGatedFolder();
 }
@@ -294,7 +294,11 @@ void BackupNowTest::spaceDecision()
         QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(5000)));
         QCOMPARE(qint64(app().data().neededSpace()), qint64(-2));
     } else {
-        app().data().setSourceSize(source, quint64(qint64(app().data().freeSpace()) + overFree));
+        // Needed is what the source takes and what the backup folder
+        // that holds it takes.
+        app().data().setSourceSize(source, 0);
+        const qint64 backupFolder = qint64(app().data().neededSpace());
+        app().data().setSourceSize(source, quint64(qint64(app().data().freeSpace()) + overFree - backupFolder));
     }
 
     app().backupNow();

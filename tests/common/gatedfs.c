@@ -70,6 +70,7 @@ static int gatedGetattr(const char *path, struct stat *st, struct fuse_file_info
         st->st_mode = S_IFREG | 0644;
         st->st_nlink = 1;
         st->st_size = heldSize;
+        st->st_blocks = (heldSize + 511) / 512;
         return 0;
     }
     return -ENOENT;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,31 @@ inline bool isCopyInProgress(const QString &name)
 }
 
 // The folders in folder named like backups of the default name part.
+// What the tree at path takes on its disk as du tells it (allocated blocks,
+// links as links, on path's own file system): what removing it frees.
+inline quint64 diskUsageOf(const QString &path)
+{
+    QProcess du;
+    du.start(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("-x"), QStringLiteral("-B1"), path});
+    if (!du.waitForFinished(60000) || du.exitCode() != 0)
+        return 0;
+    return du.readAllStandardOutput().split('\t').value(0).toULongLong();
+}
+
+// What the entries at paths take on their disks, each as it is (a link as
+// a link), as the disk tells it.
+inline quint64 blocksOf(const QStringList &paths)
+{
+    quint64 sum = 0;
+    for (const QString &path : paths) {
+        struct stat status;
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            qFatal("no %s", qPrintable(path));
+        sum += quint64(status.st_blocks) * 512;
+    }
+    return sum;
+}
+
 inline QStringList backupFolders(const QString &folder)
 {
     static const QRegularExpression name(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-MyBackup-\\d{2}$"));

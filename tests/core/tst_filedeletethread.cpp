@@ -85,24 +85,27 @@ private slots:
     void progress_data()
     {
         QTest::addColumn<bool>("selected");
-        QTest::addColumn<quint64>("measured");
+        QTest::addColumn<int>("measuredShare"); // of what the tree takes, in percent
         QTest::addColumn<QList<int>>("percents");
-        QTest::newRow("10/30/100") << true << quint64(1000) << QList<int>{10, 30, 100};
-        QTest::newRow("stale total") << true << quint64(500) << QList<int>{20, 60, 200};
-        QTest::newRow("total 0") << true << quint64(0) << QList<int>{};
-        QTest::newRow("nothing selected") << false << quint64(1000) << QList<int>{};
+        QTest::newRow("10/30/100") << true << 100 << QList<int>{10, 30, 100};
+        QTest::newRow("stale total") << true << 50 << QList<int>{20, 60, 200};
+        QTest::newRow("total 0") << true << 0 << QList<int>{};
+        QTest::newRow("nothing selected") << false << 100 << QList<int>{};
     }
 
     void progress()
     {
         QFETCH(bool, selected);
-        QFETCH(quint64, measured);
+        QFETCH(int, measuredShare);
         QFETCH(QList<int>, percents);
+        // Files of 1, 2 and 7 MiB: the two folders' blocks are too few to
+        // move a percentage.
         const QString old = target + QStringLiteral("2003-05-01-Test-01");
         makeFolder(old + QStringLiteral("/B"));
-        writeFile(old + QStringLiteral("/a"), 100);
-        writeFile(old + QStringLiteral("/B/b"), 200);
-        writeFile(old + QStringLiteral("/c"), 700);
+        writeFile(old + QStringLiteral("/a"), 1 << 20);
+        writeFile(old + QStringLiteral("/B/b"), 2 << 20);
+        writeFile(old + QStringLiteral("/c"), 7 << 20);
+        const quint64 measured = directorySize(old) * quint64(measuredShare) / 100;
         const QString kept = target + QStringLiteral("2003-05-02-Test-01");
         makeFolder(kept);
         writeFile(kept + QStringLiteral("/k"), 10);
@@ -138,13 +141,17 @@ private slots:
         const OtherUsersFolder locked(deep, 0555);
         if (!locked.given)
             QSKIP("only root gives a folder to another user");
-        setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, 200}}});
+        const quint64 measured = directorySize(old);
+        setCandidates({{QStringLiteral("2003-05-01-Test-01"), DeleteCandidate{true, true, measured}}});
+        // Each folder counts as it is entered; the file that stays does not.
+        const quint64 a = blocksOf({old + QStringLiteral("/a")});
+        const quint64 folders = blocksOf({old, old + QStringLiteral("/x"), deep});
 
         EventRecorder recorder;
         runDeletion(recorder);
         QCOMPARE(recorder.events,
-                 (EventList{deleteProgress(50, old + QStringLiteral("/a")),
-                            deleteProgress(50, deep + QStringLiteral("/stuck")),
+                 (EventList{deleteProgress(progressPercent(blocksOf({old}) + a, measured), old + QStringLiteral("/a")),
+                            deleteProgress(progressPercent(folders + a, measured), deep + QStringLiteral("/stuck")),
                             deleteProgress(100, QString()), plainEvent(deleted)}));
         QCOMPARE(app.deleteErrors(),
                  QStringList({deep + QStringLiteral("/stuck"), deep, old + QStringLiteral("/x"), old}));
@@ -170,7 +177,9 @@ private slots:
         QFETCH(QByteArrayList, files);
         const QString outside = root + QStringLiteral("/outside");
         makeFolder(outside);
-        writeFile(outside + QStringLiteral("/precious"), 5000);
+        // Far more than the tree takes: it must never be counted.
+        const qint64 precious = qint64(4) << 20;
+        writeFile(outside + QStringLiteral("/precious"), precious);
         const QString name = QStringLiteral("2003-05-01-Test-01");
         const QString old = target + name;
         makeFolder(old);
@@ -183,14 +192,14 @@ private slots:
                 makeBelow(old, file, QByteArray(100, 'x'));
         }
         const quint64 measured = directorySize(old);
-        QVERIFY(measured > 0 && measured < 5000);
+        QVERIFY(measured > 0 && measured < quint64(precious));
         setCandidates({{name, DeleteCandidate{true, true, measured}}});
 
         EventRecorder recorder;
         runDeletion(recorder);
         QCOMPARE(app.deleteErrors(), QStringList());
         QVERIFY(!exists(old));
-        QCOMPARE(QFileInfo(outside + QStringLiteral("/precious")).size(), qint64(5000));
+        QCOMPARE(QFileInfo(outside + QStringLiteral("/precious")).size(), precious);
         QCOMPARE(recorder.events.size(), files.size() + 2);
         QCOMPARE(recorder.events.at(files.size() - 1).percent, 100);
         // Each file's event names it by a path of its own, one that leads
@@ -266,9 +275,12 @@ private slots:
         if (!mount->failure.isEmpty())
             QSKIP(qPrintable(mount->failure));
 
-        QCOMPARE(directorySize(old), quint64(600));
+        // What is mounted inside counts nothing, nor does the folder under it.
+        const quint64 tree = blocksOf({old, keep, old + QStringLiteral("/a"), keep + QStringLiteral("/b"),
+                                       keep + QStringLiteral("/z")});
+        QCOMPARE(directorySize(old), tree);
         if (removal == Removal::DeletionRun) {
-            setCandidates({{name, DeleteCandidate{true, true, 600}}});
+            setCandidates({{name, DeleteCandidate{true, true, tree}}});
             EventRecorder recorder;
             runDeletion(recorder);
             QCOMPARE(app.deleteErrors(), QStringList({point, keep, old}));

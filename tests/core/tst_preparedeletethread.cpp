@@ -24,9 +24,10 @@ class TestPrepareDeleteThread : public QObject
     std::unique_ptr<QTemporaryDir> scratch;
     QString target;
 
-    // Three old backups of 300 bytes each, oldest first, among entries that
-    // are not candidates.
-    void makeOldBackups()
+    // Three old backups of 300 bytes each (four blocks on the disk, with
+    // their two folders), oldest first, among entries that are not
+    // candidates. Returns what each takes on the disk.
+    quint64 makeOldBackups()
     {
         for (const char *name : {"2003-05-01-Test-01", "2003-05-01-Test-02", "2004-01-09-Test-01"}) {
             makeFolder(target + QLatin1String(name) + QStringLiteral("/inner"));
@@ -36,6 +37,8 @@ class TestPrepareDeleteThread : public QObject
         for (const char *name : {"2003-05-01-Other-01", "2003-05-01-test-03", "2003-05-01-Test-100",
                                  "x2003-05-01-Test-04", ".2003-05-01-Test-05"})
             makeFolder(target + QLatin1String(name));
+        ::sync();
+        return diskUsageOf(target + QStringLiteral("2003-05-01-Test-01"));
     }
 
 private slots:
@@ -67,21 +70,25 @@ private slots:
 
     void proposal_data()
     {
-        QTest::addColumn<quint64>("shortfall");
+        // The shortfall in thirds of what one old backup takes, and bytes.
+        QTest::addColumn<int>("thirds");
+        QTest::addColumn<int>("bytes");
         QTest::addColumn<QList<bool>>("proposed");
-        QTest::newRow("500 of 300/300/300") << quint64(500) << QList<bool>{true, true, false};
-        QTest::newRow("exactly the oldest") << quint64(300) << QList<bool>{true, false, false};
-        QTest::newRow("a byte more") << quint64(301) << QList<bool>{true, true, false};
-        QTest::newRow("more than all") << quint64(5000) << QList<bool>{true, true, true};
-        QTest::newRow("no shortfall") << quint64(0) << QList<bool>{false, false, false};
+        QTest::newRow("five thirds of three") << 5 << 0 << QList<bool>{true, true, false};
+        QTest::newRow("exactly the oldest") << 3 << 0 << QList<bool>{true, false, false};
+        QTest::newRow("a byte more") << 3 << 1 << QList<bool>{true, true, false};
+        QTest::newRow("more than all") << 50 << 0 << QList<bool>{true, true, true};
+        QTest::newRow("no shortfall") << 0 << 0 << QList<bool>{false, false, false};
     }
 
     void proposal()
     {
-        QFETCH(quint64, shortfall);
+        QFETCH(int, thirds);
+        QFETCH(int, bytes);
         QFETCH(QList<bool>, proposed);
-        makeOldBackups();
-        ::sync();
+        const quint64 each = makeOldBackups();
+        QVERIFY(each >= 4 * 512);
+        const quint64 shortfall = each * quint64(thirds) / 3 + quint64(bytes);
         setSourceTable(app, {{QStringLiteral("/needed"), app.freeSpace() + shortfall}});
 
         EventRecorder recorder;
@@ -96,7 +103,7 @@ private slots:
         QCOMPARE(app.deleteCandidates().keys(), names);
         for (int i = 0; i < names.size(); ++i) {
             const DeleteCandidate candidate = app.deleteCandidates().value(names[i]);
-            QCOMPARE(candidate.size, quint64(300));
+            QCOMPARE(candidate.size, each);
             QCOMPARE(candidate.proposed, proposed[i]);
             QCOMPARE(candidate.selected, proposed[i]);
         }
@@ -146,11 +153,11 @@ private slots:
         QString why;
         if (mounted && !TestMount::possible(&why))
             QSKIP(qPrintable(why));
-        makeOldBackups();
+        const quint64 each = makeOldBackups();
         std::vector<std::unique_ptr<TestMount>> mounts;
         makeTree(scratch->path(), shapes, 5000, &mounts);
         ::sync();
-        setSourceTable(app, {{QStringLiteral("/needed"), app.freeSpace() + 500}});
+        setSourceTable(app, {{QStringLiteral("/needed"), app.freeSpace() + each * 3 / 2}});
 
         EventRecorder recorder;
         PrepareDeleteThread measurement(app);
@@ -163,7 +170,7 @@ private slots:
                               QStringLiteral("2004-01-09-Test-01")}));
         QList<bool> proposed;
         for (const DeleteCandidate &candidate : app.deleteCandidates()) {
-            QCOMPARE(candidate.size, quint64(300));
+            QCOMPARE(candidate.size, each);
             proposed << candidate.proposed;
         }
         QCOMPARE(proposed, (QList<bool>{true, true, false}));

@@ -33,7 +33,7 @@ private slots:
     void directorySizeCountsForks();
     void directorySizeCountsLinksAsLinks();
     void directorySizeSkipsUnreadableFolder();
-    void directorySizeCountsSparseFileInFull();
+    void directorySizeCountsSparseFileByItsBlocks();
     void directorySizeWhereListingsGiveNoTypes();
 
     void removeDirectoryRemovesTree();
@@ -45,6 +45,8 @@ private:
     QString path(const QString &relative) const { return dir->filePath(relative); }
     void writeFile(const QString &relative, qint64 size);
     void writeFork(const QString &relative, qint64 size);
+    // What the entries take on the disk, as it tells it for each of them.
+    quint64 taken(const QStringList &relatives) const;
 
     QScopedPointer<QTemporaryDir> dir;
     QScopedPointer<QTemporaryDir> forks;
@@ -79,20 +81,31 @@ void TreeWalksTest::writeFork(const QString &relative, qint64 size)
     QVERIFY(::writeFile(forkInMirror(path(relative)), size, Fill::Data));
 }
 
+quint64 TreeWalksTest::taken(const QStringList &relatives) const
+{
+    QStringList paths;
+    for (const QString &relative : relatives)
+        paths << path(relative);
+    return blocksOf(paths);
+}
+
 void TreeWalksTest::directorySizeOfNothing_data()
 {
     QTest::addColumn<QString>("relative");
-    QTest::newRow("empty folder") << "empty";
-    QTest::newRow("plain file") << "file";
-    QTest::newRow("missing") << "missing";
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("empty folder") << "empty" << true;
+    QTest::newRow("plain file") << "file" << false;
+    QTest::newRow("missing") << "missing" << false;
 }
 
+// An empty folder frees its own block; what is not a folder is no tree.
 void TreeWalksTest::directorySizeOfNothing()
 {
     QFETCH(QString, relative);
+    QFETCH(bool, folder);
     QVERIFY(QDir(dir->path()).mkdir("empty"));
     writeFile("file", 100);
-    QCOMPARE(directorySize(path(relative)), quint64(0));
+    QCOMPARE(directorySize(path(relative)), folder ? taken({relative}) : quint64(0));
 }
 
 void TreeWalksTest::directorySizeCountsForks()
@@ -101,7 +114,9 @@ void TreeWalksTest::directorySizeCountsForks()
     writeFork("tree/a", 20);
     writeFile("tree/sub/.hidden", 7);
     writeFile("tree/sub/deeper/b", 1000);
-    QCOMPARE(directorySize(path("tree")), quint64(1127));
+    const quint64 blocks = taken({"tree", "tree/a", "tree/sub", "tree/sub/.hidden", "tree/sub/deeper", "tree/sub/deeper/b"});
+    QVERIFY(blocks > 1127);
+    QCOMPARE(directorySize(path("tree")), blocks + 20);
 }
 
 void TreeWalksTest::directorySizeCountsLinksAsLinks()
@@ -113,12 +128,15 @@ void TreeWalksTest::directorySizeCountsLinksAsLinks()
     QVERIFY(QFile::link(path("outside"), path("tree/link-to-folder")));
     QVERIFY(QFile::link(path("tree"), path("tree/sub/loop")));
     QVERIFY(QFile::link(path("nowhere"), path("tree/broken")));
-    // What deleting the tree frees: the files, and each link as a link
-    // (its size is the length of its text), never what it leads to.
-    quint64 links = 0;
-    for (const char *target : {"tree/file", "outside", "tree", "nowhere"})
-        links += quint64(QFile::encodeName(path(target)).size());
-    QCOMPARE(directorySize(path("tree")), quint64(100 + 10) + links);
+    // A link to a long path has a block of its own.
+    const QString longText = path(QString(200, QLatin1Char('x')));
+    QVERIFY(QFile::link(longText, path("tree/long-link")));
+    // What deleting the tree frees: the files, and each link as a link,
+    // never what it leads to.
+    const quint64 blocks = taken({"tree", "tree/file", "tree/sub", "tree/sub/x", "tree/link-to-file",
+                                  "tree/link-to-folder", "tree/sub/loop", "tree/broken", "tree/long-link"});
+    QVERIFY(taken({"tree/long-link"}) > 0);
+    QCOMPARE(directorySize(path("tree")), blocks);
 }
 
 void TreeWalksTest::directorySizeSkipsUnreadableFolder()
@@ -130,19 +148,25 @@ void TreeWalksTest::directorySizeSkipsUnreadableFolder()
     QVERIFY(QFile::setPermissions(path("tree/unreadable-file"), QFileDevice::WriteOwner));
     if (QDir(path("tree/locked")).entryList(QDir::Files).contains("secret"))
         QSKIP("this process reads past file permissions");
-    QCOMPARE(directorySize(path("tree")), quint64(70));
+    // The folder that cannot be listed cannot be emptied: it frees nothing.
+    QCOMPARE(directorySize(path("tree")), taken({"tree", "tree/readable", "tree/unreadable-file"}));
 }
 
-void TreeWalksTest::directorySizeCountsSparseFileInFull()
+// A sparse file frees the blocks of its data, not the size it says it has.
+void TreeWalksTest::directorySizeCountsSparseFileByItsBlocks()
 {
     QVERIFY(QDir(dir->path()).mkdir("tree"));
     QFile big(path("tree/big"));
     QVERIFY(big.open(QIODevice::WriteOnly));
     const qint64 size = (qint64(4) << 30) + 3;
     QVERIFY(big.resize(size));
+    QVERIFY(big.seek(qint64(1) << 30));
+    QVERIFY(big.write(QByteArray(5000, 'x')) == 5000);
     big.close();
     writeFile("tree/small", 5);
-    QCOMPARE(directorySize(path("tree")), quint64(size) + 5);
+    const quint64 measured = directorySize(path("tree"));
+    QCOMPARE(measured, taken({"tree", "tree/big", "tree/small"}));
+    QVERIFY(measured >= 5005 && measured < (quint64(1) << 20));
 }
 
 void TreeWalksTest::directorySizeWhereListingsGiveNoTypes()
@@ -157,7 +181,11 @@ void TreeWalksTest::directorySizeWhereListingsGiveNoTypes()
     QVERIFY(folder && listing.read(folder.get()));
     QCOMPARE(listing.size(), qsizetype(1));
     QCOMPARE(int(listing.begin()->type), int(DT_UNKNOWN));
-    QCOMPARE(directorySize(gated.heldFolder()), quint64(4096 + 3));
+    struct stat folderStatus, held;
+    QVERIFY(::stat(QFile::encodeName(gated.heldFolder()).constData(), &folderStatus) == 0);
+    QVERIFY(::stat(QFile::encodeName(gated.heldFile()).constData(), &held) == 0);
+    QCOMPARE(quint64(held.st_blocks) * 512, quint64(4096 + 512));
+    QCOMPARE(directorySize(gated.heldFolder()), quint64(folderStatus.st_blocks + held.st_blocks) * 512);
 }
 
 void TreeWalksTest::removeDirectoryRemovesTree()

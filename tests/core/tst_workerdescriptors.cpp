@@ -81,6 +81,14 @@ class TestWorkerDescriptors : public QObject
         writeFile(top + QStringLiteral("/top"), 100);
     }
 
+    // What makeTree's entries take on the disk: what measuring it finds.
+    quint64 treeBlocks(const QString &top) const
+    {
+        const QString held = top + QStringLiteral("/a/b/held");
+        return blocksOf({top, top + QStringLiteral("/a"), top + QStringLiteral("/a/b"), held,
+                         held + QStringLiteral("/f1"), held + QStringLiteral("/f2"), top + QStringLiteral("/top")});
+    }
+
     void lock(const QString &folder, mode_t mode)
     {
         makeFolder(folder);
@@ -330,7 +338,7 @@ void TestWorkerDescriptors::runMeasurement(Ending ending)
     measurement.stop();
     QCOMPARE(app.deleteCandidates().size(), 2);
     if (ending == Ending::Finished || permissionsApply(root))
-        QCOMPARE(app.deleteCandidates().value(oldName).size, quint64(300 * 1024 + 1100));
+        QCOMPARE(app.deleteCandidates().value(oldName).size, treeBlocks(old));
 }
 
 void TestWorkerDescriptors::runDeletion(Ending ending)

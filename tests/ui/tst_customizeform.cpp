@@ -90,6 +90,15 @@ private slots:
 
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
+    // What the page shows for a source sized as dataBytes: what its copy
+    // takes on the target disk, never less than its data.
+    QString onDiskText(const QString &path, quint64 dataBytes)
+    {
+        const SourceSize size = app().data().sources().value(path);
+        if (size.size != dataBytes || size.onDisk == SourceSize::notComputed || size.onDisk < dataBytes)
+            return QStringLiteral("not sized as %1 bytes").arg(dataBytes);
+        return formatSize(size.onDisk);
+    }
     customizeForm *showCustomizePage();
     QString inFolder(const QString &name) const { return folder.filePath(name); }
 
@@ -155,8 +164,8 @@ void CustomizeFormTest::addThroughTheChooser()
     const QStringList expected{inFolder(QStringLiteral("Photos")), inFolder(QStringLiteral("notes.txt"))};
     QCOMPARE(app().data().sources().keys(), expected);
     QCOMPARE(listedPaths(page), expected);
-    QTRY_COMPARE(listed(page, expected.at(0))->text(1), formatSize(3000));
-    QTRY_COMPARE(listed(page, expected.at(1))->text(1), formatSize(5000));
+    QTRY_COMPARE(listed(page, expected.at(0))->text(1), onDiskText(expected.at(0), 3000));
+    QTRY_COMPARE(listed(page, expected.at(1))->text(1), onDiskText(expected.at(1), 5000));
 }
 
 void CustomizeFormTest::cancelledChooserStillRefills()
@@ -255,7 +264,7 @@ void CustomizeFormTest::sizesReplaceTheDots()
     // A new pass, which the page does not start: only its event refills.
     app().removeSource(other);
     QCOMPARE(listed(page, late)->text(1), QStringLiteral("..."));
-    QTRY_COMPARE(listed(page, late)->text(1), formatSize(2048 + 1024 * 1024));
+    QTRY_COMPARE(listed(page, late)->text(1), onDiskText(late, 2048 + 1024 * 1024));
     QCOMPARE(listedPaths(page), QStringList{late});
 }
 
@@ -272,7 +281,7 @@ void CustomizeFormTest::listIsSortedWithoutHeader()
     sorted.sort();
     QCOMPARE(listedPaths(page), sorted);
     QVERIFY(page->sourceFoldersListView->header()->isHidden());
-    QTRY_COMPARE(listed(page, sources.at(2))->text(1), formatSize(1500));
+    QTRY_COMPARE(listed(page, sources.at(2))->text(1), onDiskText(sources.at(2), 1500));
     page->targetFolderNameLineEdit->setText(QStringLiteral("Letters"));
     QVERIFY(saveScreenshot(page, QStringLiteral("customize")));
 }
@@ -389,8 +398,8 @@ void CustomizeFormTest::sizesFollowTheTarget()
     // Where no source would be accepted, but a target may be chosen.
     app().setTargetPath(disk + before);
     page = showCustomizePage();
-    QTRY_COMPARE(listed(page, work)->text(1), formatSize(sizeBefore));
-    QTRY_COMPARE(listed(page, other)->text(1), formatSize(5000));
+    QTRY_COMPARE(listed(page, work)->text(1), onDiskText(work, sizeBefore));
+    QTRY_COMPARE(listed(page, other)->text(1), onDiskText(other, 5000));
 
     FileDialogSteps steps{
         [&](QFileDialog *dialog) { return typeNameAndReturn(dialog, disk + chosen); },
@@ -399,7 +408,7 @@ void CustomizeFormTest::sizesFollowTheTarget()
 
     QVERIFY(steps.allDone());
     QCOMPARE(app().data().targetPath(), disk + chosen + QLatin1Char('/'));
-    QTRY_COMPARE(listed(page, work)->text(1), formatSize(sizeAfter));
+    QTRY_COMPARE(listed(page, work)->text(1), onDiskText(work, sizeAfter));
     QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(10000)));
     QCOMPARE(app().data().sources().value(work).size, quint64(sizeAfter));
     QCOMPARE(app().data().sources().value(other).size, quint64(5000));

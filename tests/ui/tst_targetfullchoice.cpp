@@ -62,11 +62,11 @@ void TargetFullChoiceTest::init()
 
 void TargetFullChoiceTest::fillTarget(qint64 missing)
 {
-    QVERIFY(writeFile(disk.oldBackup(oldest) + QStringLiteral("/a"), 3 * MiB, Fill::Sparse));
-    QVERIFY(writeFile(disk.oldBackup(older) + QStringLiteral("/a"), 2 * MiB, Fill::Sparse));
-    QVERIFY(writeFile(disk.oldBackup(newest) + QStringLiteral("/a"), 1 * MiB, Fill::Sparse));
-    QVERIFY(writeFile(disk.oldBackup(QStringLiteral("2019-01-01-Other-01/a")), MiB, Fill::Sparse));
-    QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + missing, Fill::Sparse));
+    QVERIFY(writeFile(disk.oldBackup(oldest) + QStringLiteral("/a"), 3 * MiB, Fill::Data));
+    QVERIFY(writeFile(disk.oldBackup(older) + QStringLiteral("/a"), 2 * MiB, Fill::Data));
+    QVERIFY(writeFile(disk.oldBackup(newest) + QStringLiteral("/a"), 1 * MiB, Fill::Data));
+    QVERIFY(writeFile(disk.oldBackup(QStringLiteral("2019-01-01-Other-01/a")), MiB, Fill::Data));
+    QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + missing, Fill::Data));
 }
 
 targetFullDeleteForm *TargetFullChoiceTest::openProposal()
@@ -176,18 +176,28 @@ void TargetFullChoiceTest::customTotalsFollowTheTicks()
 
 void TargetFullChoiceTest::customDeleteNeedsMoreThanTheShortfall_data()
 {
-    QTest::addColumn<qint64>("missing");
+    QTest::addColumn<qint64>("less");
     QTest::addColumn<bool>("deleteEnabled");
-    // The two oldest, 5 MiB, are proposed in both cases.
-    QTest::newRow("exactly enough") << 5 * MiB << false;
-    QTest::newRow("one byte more") << 5 * MiB - 1 << true;
+    // The two oldest, 5 MiB of data, are proposed in both cases; the
+    // shortfall is what they take on the disk, or a byte less.
+    QTest::newRow("exactly enough") << qint64(0) << false;
+    QTest::newRow("one byte more") << qint64(1) << true;
 }
 
 void TargetFullChoiceTest::customDeleteNeedsMoreThanTheShortfall()
 {
-    QFETCH(qint64, missing);
+    QFETCH(qint64, less);
     QFETCH(bool, deleteEnabled);
-    fillTarget(missing);
+    fillTarget(0);
+    QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(30000)));
+    const qint64 twoOldest = qint64(diskUsageOf(disk.oldBackup(oldest)) + diskUsageOf(disk.oldBackup(older)));
+    // The sources' size that leaves exactly that shortfall, beside what the
+    // backup folder takes.
+    app().data().setSourceSize(disk.sources, 0);
+    const qint64 backupFolder = qint64(app().data().neededSpace());
+    app().data().setSourceSize(disk.sources,
+                               quint64(qint64(app().data().freeSpace()) + twoOldest - less - backupFolder));
+    QCOMPARE(disk.shortfall(), twoOldest - less);
     targetFullDeleteCustomForm *page = openCustom();
     QVERIFY(page);
     QCOMPARE(page->freedSpaceTextLabel->text(), QStringLiteral("5.0 MB"));

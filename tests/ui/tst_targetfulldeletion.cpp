@@ -55,7 +55,7 @@ private:
     BackupApplication &app() { return *BackupApplication::instance(); }
     // The oldest backup of 3000 files of 1 KiB is proposed, the newer one of
     // 512 KiB is not: the sources lack 700 KiB of the room now free.
-    void fillTarget(Fill sources = Fill::Sparse);
+    void fillTarget(Fill sources = Fill::Data);
     targetFullDeleteInProgressForm *startDeletion();
 
     FullTarget disk;
@@ -107,7 +107,7 @@ void TargetFullDeletionTest::failuresAreListedAndTheDeletionRunsAgain()
     auto lockedPhotos = std::make_unique<OtherUsersFolder>(photos, 0555);
     if (!lockedPhotos->given)
         QSKIP("only root gives a folder to another user");
-    QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + 700 * KiB, Fill::Sparse));
+    QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + 700 * KiB, Fill::Data));
 
     QVERIFY(startDeletion());
     QTRY_VERIFY(shownScreen<targetFullDeleteErrorForm>());
@@ -245,7 +245,7 @@ void TargetFullDeletionTest::deletionEndsWhileAsking()
     // gate, so it ends while the question is open.
     QVERIFY(QDir().mkpath(disk.oldBackup(oldest) + QStringLiteral("/empty/deeper")));
     app().data().deleteCandidates() = {{oldest, DeleteCandidate{true, true, 1000}}};
-    QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + 1024 * KiB, Fill::Sparse));
+    QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + 1024 * KiB, Fill::Data));
 
     app().showDeleteInProgressMode();
     auto *page = qobject_cast<targetFullDeleteInProgressForm *>(app().currentPage());

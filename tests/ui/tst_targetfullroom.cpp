@@ -34,7 +34,7 @@ private:
     // Sources that lack missing bytes of the room now free.
     void needMoreThanFree(qint64 missing)
     {
-        QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + missing, Fill::Sparse));
+        QVERIFY(disk.setSources(qint64(app().data().freeSpace()) + missing, Fill::Data));
     }
 
     FullTarget disk;
@@ -56,8 +56,8 @@ void TargetFullRoomTest::measurementHandsOverToTheProposal()
 {
     const QString oldest = QStringLiteral("2020-01-01-MyBackup-01");
     const QString newer = QStringLiteral("2020-01-02-MyBackup-01");
-    QVERIFY(writeFile(disk.oldBackup(oldest) + QStringLiteral("/a"), 3 * MiB, Fill::Sparse));
-    QVERIFY(writeFile(disk.oldBackup(newer) + QStringLiteral("/a"), 3 * MiB, Fill::Sparse));
+    QVERIFY(writeFile(disk.oldBackup(oldest) + QStringLiteral("/a"), 3 * MiB, Fill::Data));
+    QVERIFY(writeFile(disk.oldBackup(newer) + QStringLiteral("/a"), 3 * MiB, Fill::Data));
     needMoreThanFree(1 * MiB);
 
     app().backupNow();
@@ -90,7 +90,7 @@ void TargetFullRoomTest::cancelStopsTheMeasurement()
         const QString name = QStringLiteral("2020-%1-%2-MyBackup-01")
                                  .arg(1 + i / 28, 2, 10, QLatin1Char('0'))
                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
-        QVERIFY(writeFiles(disk.oldBackup(name), 60, 1024, Fill::Sparse));
+        QVERIFY(writeFiles(disk.oldBackup(name), 60, 1024, Fill::Data));
     }
     needMoreThanFree(1 * MiB);
 
@@ -120,7 +120,7 @@ void TargetFullRoomTest::moreRoomWhenDeletingIsNotEnough_data()
 void TargetFullRoomTest::moreRoomWhenDeletingIsNotEnough()
 {
     QFETCH(QString, folder);
-    QVERIFY(writeFile(disk.oldBackup(folder) + QStringLiteral("/a"), 1 * MiB, Fill::Sparse));
+    QVERIFY(writeFile(disk.oldBackup(folder) + QStringLiteral("/a"), 1 * MiB, Fill::Data));
     needMoreThanFree(5 * MiB);
 
     app().backupNow();

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct stat;
+
+// What a copy takes on the disk it is written to, counted as that disk
+// counts its free space: each file's data in whole blocks or clusters (only
+// the stretches that hold data, where the disk keeps holes), each folder's
+// own blocks, and what every entry costs besides. Where the layout cannot be
+// known exactly it counts more rather than less, so that a backup that the
+// estimate lets start does not run out of room.
+class DiskUsage
+{
+public:
+    // A disk of 4 KiB blocks that keeps holes, as ext4 is made by default.
+    DiskUsage() = default;
+    // The disk that holds the folder at path; the default where it cannot
+    // be reached.
+    static DiskUsage ofFolder(const QString &path);
+    // The disk that holds an open descriptor.
+    static DiskUsage ofDescriptor(int descriptor);
+
+    bool operator==(const DiskUsage &other) const;
+    bool operator!=(const DiskUsage &other) const { return !(*this == other); }
+
+    quint64 unit() const { return unitBytes; }
+
+    // A regular file name inside folder (AT_FDCWD: name is a path of its
+    // own) whose status is status; it is read only where it may have holes.
+    quint64 file(int folder, const char *name, const struct stat &status) const;
+    // So many bytes written in one go (a resource fork).
+    quint64 written(quint64 bytes) const { return roundedUp(bytes); }
+    // A symbolic link, by its own status (its size is its text's).
+    quint64 link(const struct stat &status) const;
+    // A pipe, socket or device.
+    quint64 special() const { return entryBytes; }
+    // What an entry named name adds to its folder's listing, its hidden
+    // name during the copy included (a folder never shrinks).
+    quint64 listed(const QByteArray &name) const;
+    // A folder whose entries add up to listing (the sum of listed()).
+    quint64 folder(quint64 listing) const;
+
+private:
+    enum class Folders { Blocks, FatEntries };
+
+    quint64 roundedUp(quint64 bytes) const;
+    quint64 dataStretches(int descriptor, quint64 size, quint64 *extents) const;
+    quint64 extentTree(quint64 extents) const;
+
+    quint64 unitBytes = 4096;
+    bool keepsHoles = true;
+    Folders folders = Folders::Blocks;
+    bool extentBlocks = true; // large and fragmented files need blocks of extents (ext4)
+    bool linksMade = true; // FAT and exFAT refuse links
+    quint64 inlineLinkBytes = 60; // a shorter link lives in its inode
+    quint64 entryBytes = 0; // an inode or a record that comes out of the free space
+};
