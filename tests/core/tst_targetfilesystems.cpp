@@ -1,6 +1,7 @@
 // A backup onto USB disks formatted Btrfs and XFS: the target is found on
 // its disk (inside a Btrfs subvolume too, whose device number the mount
-// table does not list), and the backup equals its source.
+// table does not list), and the backup equals its source. Old backups that
+// hold subvolumes are of the target's mount: measured and deleted whole.
 
 #include "usbtestbed.h"
 
@@ -8,7 +9,9 @@
 
 #include "backuptrees.h"
 #include "filecopythread.h"
+#include "filedeletethread.h"
 #include "loopvolumes.h"
+#include "treewalks.h"
 
 #include <QTemporaryDir>
 
@@ -105,6 +108,55 @@ private slots:
         makeRemovable(disk.path());
         if (inSubvolume)
             QVERIFY(QDir(holder).removeRecursively()); // an empty subvolume goes as a folder does
+    }
+
+    void oldBackupWithSubvolumesGoesWhole_data()
+    {
+        QTest::addColumn<bool>("backupIsSubvolume");
+        QTest::addColumn<bool>("deletionRun"); // else removeDirectory()
+        QTest::newRow("subvolume inside, deletion") << false << true;
+        QTest::newRow("subvolume inside, removeDirectory") << false << false;
+        QTest::newRow("backup a subvolume, deletion") << true << true;
+        QTest::newRow("backup a subvolume, removeDirectory") << true << false;
+    }
+
+    void oldBackupWithSubvolumesGoesWhole()
+    {
+        QFETCH(bool, backupIsSubvolume);
+        QFETCH(bool, deletionRun);
+        REQUIRE_LOOP_VOLUME(btrfsVolume);
+        QTemporaryDir disk(btrfsVolume.mountPoint + QStringLiteral("/run-XXXXXX"));
+        QVERIFY(disk.isValid());
+        const QString target = disk.path() + QStringLiteral("/backups/");
+        makeFolder(target);
+        app.setTargetPath(target);
+        const QString name = QStringLiteral("2003-05-01-Test-01");
+        const QString old = target + name;
+        if (backupIsSubvolume)
+            QVERIFY(createSubvolume(old));
+        else
+            makeFolder(old);
+        QVERIFY(createSubvolume(old + QStringLiteral("/sub")));
+        makeFolder(old + QStringLiteral("/sub/deeper"));
+        writeFile(old + QStringLiteral("/a"), 100);
+        writeFile(old + QStringLiteral("/sub/b"), 200);
+        writeFile(old + QStringLiteral("/sub/deeper/c"), 300);
+
+        QVERIFY(isFolderOnHoldersMount(old));
+        QCOMPARE(directorySize(old), quint64(600));
+        if (deletionRun) {
+            app.deleteCandidates() = {{name, DeleteCandidate{true, true, 600}}};
+            app.deleteErrors().clear();
+            EventRecorder recorder;
+            FileDeleteThread deletion(app);
+            deletion.startFor(&recorder);
+            QTRY_COMPARE(recorder.count(DeleteDoneEvent::eventType), 1);
+            deletion.wait();
+            QCOMPARE(app.deleteErrors(), QStringList());
+        } else {
+            removeDirectory(old);
+        }
+        QVERIFY(!QFileInfo::exists(old));
     }
 };
 
