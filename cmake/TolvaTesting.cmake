@@ -69,8 +69,8 @@ function(tolva_add_qtest name)
     endif()
 endfunction()
 
-# tolva_add_loop_volume(<fixture> <mount dir> <size MiB> [ext4|exfat])
-# A CTest fixture that mounts a fresh ext4 image at <mount dir> before the
+# tolva_add_loop_volume(<fixture> <mount dir> <size MiB> [ext4|exfat|btrfs|xfs])
+# A CTest fixture that mounts a fresh image (ext4 unless told) at <mount dir> before the
 # tests that require <fixture> and unmounts it after them. Where mounting is
 # impossible the mount dir holds a file "unavailable" saying why, and the
 # tests skip.

@@ -2,6 +2,8 @@
 
 #include "platform/volumes.h"
 
+#include <algorithm>
+
 bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free)
 {
     return Platform::volumeSpace(path, total, free);
@@ -19,7 +21,7 @@ QList<ExternalVolume> externalDiskVolumes()
     const QList<Platform::MountedVolume> volumes = Platform::externalVolumes();
     external.reserve(volumes.size());
     for (const Platform::MountedVolume &volume : volumes)
-        external.append({volume.mountPoint, volume.deviceId});
+        external.append({volume.mountPoint, volume.mountId});
     return external;
 }
 
@@ -29,9 +31,18 @@ QString firstExternalVolumePath()
     return volumes.isEmpty() ? QString() : volumes.first().mountPoint;
 }
 
-bool fileSystemOf(const QString &path, quint64 *deviceId)
+bool liesOnOneOf(const QString &path, const QList<ExternalVolume> &volumes)
 {
-    return Platform::deviceOf(path, deviceId);
+    quint64 mountId = 0;
+    if (!Platform::mountIdOf(path, &mountId)) {
+        const QList<Platform::MountedVolume> table = Platform::mountTable();
+        const qsizetype holder = Platform::mountHoldingByPath(path, table);
+        if (holder < 0)
+            return false;
+        mountId = table[holder].mountId;
+    }
+    return std::any_of(volumes.begin(), volumes.end(),
+                       [mountId](const ExternalVolume &volume) { return volume.mountId == mountId; });
 }
 
 MountChangeWatch::MountChangeWatch(std::function<void()> changed)

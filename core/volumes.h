@@ -19,12 +19,12 @@ bool getFreeTotalSpace(const QString &path, quint64 *total, quint64 *free);
 // True when path is on a mounted volume whose disk sits on USB or FireWire.
 bool isOnExternalDrive(const QString &path);
 
-// A mounted volume of a USB or FireWire disk: its mount folder and the
-// device id (st_dev) of its file system.
+// A mounted volume of a USB or FireWire disk: its mount folder and the id
+// of its mount.
 struct ExternalVolume
 {
     QString mountPoint;
-    quint64 deviceId = 0;
+    quint64 mountId = 0;
 };
 
 // The mounted volumes of USB and FireWire disks, in mount-table order; one
@@ -35,9 +35,10 @@ QList<ExternalVolume> externalDiskVolumes();
 // null string when there is none.
 QString firstExternalVolumePath();
 
-// The device id (st_dev) of the file system that holds path, links
-// followed; false when path cannot be reached.
-bool fileSystemOf(const QString &path, quint64 *deviceId);
+// Whether the mount that holds path, links followed, is one of volumes (as
+// externalDiskVolumes() gave them). Where the kernel tells a path's mount
+// (Linux 5.8 on) it asks only about path, reading no mount table and no udev.
+bool liesOnOneOf(const QString &path, const QList<ExternalVolume> &volumes);
 
 // Calls back in its thread's event loop after each change of the mount
 // table (a file system mounted or unmounted), for as long as it lives.

@@ -181,7 +181,7 @@ void fitSidebarToNames(QFileDialog *dialog)
     sidebar->setMinimumWidth(widest + 2 * sidebar->frameWidth() + scrollBar);
 }
 
-// Decides each row by its device id against the external volumes read once
+// Decides each row by its mount against the external volumes read once
 // when the dialog opens: reading the mount table and udev for every row held
 // a large folder for many seconds. A mount or unmount while the dialog is
 // open reads them anew, so that a disk plugged in meanwhile is offered.
@@ -196,11 +196,7 @@ public:
         readVolumes();
     }
 
-    bool isExternal(const QString &path) const
-    {
-        quint64 device = 0;
-        return fileSystemOf(path, &device) && devices.contains(device);
-    }
+    bool isExternal(const QString &path) const { return liesOnOneOf(path, volumes); }
 
     QString firstVolume() const { return volumes.isEmpty() ? QString() : volumes.first().mountPoint; }
 
@@ -227,12 +223,9 @@ private:
     void readVolumes()
     {
         volumes = externalDiskVolumes();
-        devices.clear();
         QList<QUrl> sidebar;
-        for (const ExternalVolume &volume : std::as_const(volumes)) {
-            devices.insert(volume.deviceId);
+        for (const ExternalVolume &volume : std::as_const(volumes))
             sidebar << QUrl::fromLocalFile(volume.mountPoint);
-        }
         dialog->setSidebarUrls(sidebar);
         fitSidebarToNames(dialog);
     }
@@ -245,7 +238,6 @@ private:
 
     QFileDialog *dialog;
     QList<ExternalVolume> volumes;
-    QSet<quint64> devices;
     MountChangeWatch mounts;
 };
 

@@ -52,14 +52,17 @@ FolderId idOf(const struct stat &status);
 
 // The mount that holds an entry. A folder bind-mounted from the same file
 // system keeps its device number; only the mount tells it from the folder
-// around it.
+// around it. A Btrfs subvolume has a device number of its own inside the
+// same mount, so the device counts only where the kernel tells no mount.
 struct MountId
 {
     dev_t device = 0;
     quint64 mount = 0; // 0 where the kernel does not say (before Linux 5.8)
     bool operator==(const MountId &other) const
     {
-        return device == other.device && (mount == 0 || other.mount == 0 || mount == other.mount);
+        if (mount != 0 && other.mount != 0)
+            return mount == other.mount;
+        return device == other.device;
     }
     bool operator!=(const MountId &other) const { return !(*this == other); }
 };

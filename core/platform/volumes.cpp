@@ -11,7 +11,6 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -46,30 +45,36 @@ static QByteArray sysnameOfDevice(const QByteArray &devicePath)
     return real.mid(real.lastIndexOf('/') + 1);
 }
 
-QList<MountedVolume> mountedBlockVolumes()
+QList<MountedVolume> mountTable()
 {
-    QList<MountedVolume> volumes;
+    QList<MountedVolume> mounts;
     QFile table(QStringLiteral("/proc/self/mountinfo"));
     if (!table.open(QIODevice::ReadOnly))
-        return volumes;
+        return mounts;
     const QList<QByteArray> lines = table.readAll().split('\n');
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.split(' ');
         const int separator = fields.indexOf("-");
         if (separator < 6 || separator + 2 >= fields.size())
             continue;
+        bool numbered = false;
+        MountedVolume mount;
+        mount.mountId = fields[0].toULongLong(&numbered);
+        if (!numbered)
+            continue;
+        mount.mountPoint = QFile::decodeName(unescapeMountField(fields[4]));
         const QByteArray source = unescapeMountField(fields[separator + 2]);
-        if (!source.startsWith("/dev/"))
-            continue;
-        const QList<QByteArray> numbers = fields[2].split(':');
-        if (numbers.size() != 2)
-            continue;
-        MountedVolume volume;
-        volume.mountPoint = QFile::decodeName(unescapeMountField(fields[4]));
-        volume.device = sysnameOfDevice(source);
-        volume.deviceId = makedev(numbers[0].toUInt(), numbers[1].toUInt());
-        volumes.append(volume);
+        if (source.startsWith("/dev/"))
+            mount.device = sysnameOfDevice(source);
+        mounts.append(mount);
     }
+    return mounts;
+}
+
+QList<MountedVolume> mountedBlockVolumes()
+{
+    QList<MountedVolume> volumes = mountTable();
+    volumes.removeIf([](const MountedVolume &volume) { return volume.device.isEmpty(); });
     return volumes;
 }
 
@@ -138,28 +143,56 @@ QList<MountedVolume> externalVolumes()
     return external;
 }
 
-bool deviceOf(const QString &path, quint64 *deviceId)
+bool mountIdOf(const QString &path, quint64 *mountId)
 {
-    struct stat status;
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+    struct statx status;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &status) != 0
+        || !(status.stx_mask & STATX_MNT_ID))
         return false;
-    *deviceId = status.st_dev;
+    *mountId = status.stx_mnt_id;
     return true;
+}
+
+qsizetype mountHolding(const QString &path, const QList<MountedVolume> &table)
+{
+    quint64 mountId = 0;
+    if (!mountIdOf(path, &mountId))
+        return mountHoldingByPath(path, table);
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        if (table[i].mountId == mountId)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype mountHoldingByPath(const QString &path, const QList<MountedVolume> &table)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), resolved))
+        return -1;
+    const QString real = QFile::decodeName(resolved);
+    qsizetype holder = -1;
+    qsizetype longest = -1;
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const QString &point = table[i].mountPoint;
+        const bool holds = point == QLatin1String("/") || real == point
+            || (real.startsWith(point) && real.at(point.size()) == QLatin1Char('/'));
+        if (holds && point.size() >= longest) {
+            holder = i;
+            longest = point.size();
+        }
+    }
+    return holder;
 }
 
 bool volumeHolding(const QString &path, MountedVolume *volume)
 {
-    quint64 deviceId = 0;
-    if (!deviceOf(path, &deviceId))
+    const QList<MountedVolume> table = mountTable();
+    const qsizetype holder = mountHolding(path, table);
+    if (holder < 0 || table[holder].device.isEmpty())
         return false;
-    const QList<MountedVolume> volumes = mountedBlockVolumes();
-    for (const MountedVolume &candidate : volumes) {
-        if (candidate.deviceId == deviceId) {
-            *volume = candidate;
-            return true;
-        }
-    }
-    return false;
+    *volume = table[holder];
+    return true;
 }
 
 bool volumeSpace(const QString &path, quint64 *total, quint64 *available)

@@ -13,12 +13,18 @@ class QSocketNotifier;
 
 namespace Platform {
 
+// A mount of the mount table. Its id, not a device number, tells which
+// mount holds a path: a Btrfs subvolume has a device number of its own,
+// which the mount table never lists.
 struct MountedVolume
 {
-    QString mountPoint;   // decoded from UTF-8
-    QByteArray device;    // the block device's udev sysname, e.g. "sdb1"
-    quint64 deviceId = 0; // st_dev of the mounted file system
+    QString mountPoint;  // decoded from UTF-8
+    QByteArray device;   // the block device's udev sysname, e.g. "sdb1"; empty when none
+    quint64 mountId = 0; // the mount table's id of the mount
 };
+
+// Every mount, in mount-table order (later mounts cover earlier ones).
+QList<MountedVolume> mountTable();
 
 // File systems mounted on block devices, in mount-table order.
 QList<MountedVolume> mountedBlockVolumes();
@@ -31,11 +37,21 @@ bool isExternalBlockDevice(const QByteArray &sysname);
 // order: one reading of the mount table and of udev for them all.
 QList<MountedVolume> externalVolumes();
 
-// The device id (st_dev) of the file system that holds path, links
-// followed; false when path cannot be reached.
-bool deviceOf(const QString &path, quint64 *deviceId);
+// The id of the mount that holds path, links followed; false when path
+// cannot be reached or the kernel does not tell (before Linux 5.8).
+bool mountIdOf(const QString &path, quint64 *mountId);
 
-// The mounted volume that holds path, if any: found by device id.
+// The index in table (a whole mount table, in its order) of the mount that
+// holds path, links followed: the one of path's mount id, or where the
+// kernel does not tell it, mountHoldingByPath(). -1 when there is none.
+qsizetype mountHolding(const QString &path, const QList<MountedVolume> &table);
+
+// The index of the mount whose mount point is the longest that holds path
+// once resolved, the later one of mounts at the same point; -1 when path
+// cannot be resolved.
+qsizetype mountHoldingByPath(const QString &path, const QList<MountedVolume> &table);
+
+// The mounted block volume that holds path, if any.
 bool volumeHolding(const QString &path, MountedVolume *volume);
 
 // statvfs of the volume holding path; false when it cannot be read.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QProcess>
 #include <QString>
 
 // The volume a CTest loop-volume fixture mounted at dir: its loop device
@@ -32,3 +33,12 @@ struct LoopVolume
         if (!(volume).unavailable.isEmpty())                                                    \
             QSKIP(qPrintable(QStringLiteral("needs a mounted loop volume: ") + (volume).unavailable)); \
     } while (false)
+
+// A new Btrfs subvolume at path, inside a mounted Btrfs volume: a folder of
+// the same mount with a device number of its own.
+inline bool createSubvolume(const QString &path)
+{
+    QProcess btrfs;
+    btrfs.start(QStringLiteral("btrfs"), {QStringLiteral("subvolume"), QStringLiteral("create"), path});
+    return btrfs.waitForFinished() && btrfs.exitStatus() == QProcess::NormalExit && btrfs.exitCode() == 0;
+}

@@ -7,6 +7,7 @@
 
 #include "workertesting.h"
 
+#include "backuptrees.h"
 #include "computesourcessizethread.h"
 #include "copyflusher.h"
 #include "filecopythread.h"
@@ -35,114 +36,6 @@ namespace {
 
 constexpr qint64 block = 8192;
 const QEvent::Type copyDone = BackupThreadCopyDoneEvent::eventType;
-
-// Every entry below a folder, by bytes and through handles, so that names
-// that are not UTF-8 and paths longer than PATH_MAX are listed too. A link
-// ends in "@", a pipe in "|", a device node in "%".
-QByteArrayList byteTree(int folder, const QByteArray &prefix = QByteArray())
-{
-    QByteArrayList names;
-    Platform::FolderListing listing;
-    if (!listing.read(folder))
-        return {"<unlistable>"};
-    QByteArrayList entries;
-    for (const Platform::FolderEntry &entry : listing)
-        entries << QByteArray(entry.name);
-    std::sort(entries.begin(), entries.end());
-    for (const QByteArray &name : entries) {
-        struct stat status;
-        if (!Platform::statAt(folder, name, &status, false))
-            continue;
-        const QByteArray path = prefix + name;
-        const char mark = S_ISLNK(status.st_mode) ? '@' : S_ISFIFO(status.st_mode) ? '|'
-            : (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) ? '%' : 0;
-        names << (mark ? path + mark : path);
-        if (S_ISDIR(status.st_mode)) {
-            const Platform::Handle inner = Platform::openFolder(folder, name, false);
-            names << byteTree(inner.get(), path + '/');
-        }
-    }
-    return names;
-}
-
-QByteArrayList byteTree(const QString &root)
-{
-    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
-    return folder ? byteTree(folder.get()) : QByteArrayList{"<missing>"};
-}
-
-QStringList tree(const QString &root)
-{
-    QStringList names;
-    for (const QByteArray &name : byteTree(root))
-        names << QFile::decodeName(name);
-    return names;
-}
-
-// The folder that holds the entry at a relative byte path below root,
-// opened one folder at a time; a link to a folder on the way is followed,
-// as the copy follows it. Null where one cannot be opened.
-Platform::Handle parentBelow(const QString &root, const QByteArray &relative)
-{
-    Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(root), false);
-    const QByteArrayList parts = relative.split('/');
-    for (qsizetype i = 0; folder && i + 1 < parts.size(); ++i)
-        folder = Platform::openFolder(folder.get(), parts[i], true);
-    return folder;
-}
-
-// The last part of a relative byte path: the entry's own name.
-QByteArray lastPart(const QByteArray &relative)
-{
-    return relative.mid(relative.lastIndexOf('/') + 1);
-}
-
-// Opens the file at a relative byte path below root, as parentBelow goes.
-Platform::Handle openBelow(const QString &root, const QByteArray &relative)
-{
-    const Platform::Handle folder = parentBelow(root, relative);
-    if (!folder)
-        return {};
-    return Platform::openForReading(folder.get(), lastPart(relative), false);
-}
-
-QByteArray bytesBelow(const QString &root, const QByteArray &relative)
-{
-    const Platform::Handle file = openBelow(root, relative);
-    if (!file)
-        return "<unreadable>";
-    QByteArray all;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = ::read(file.get(), buffer, sizeof buffer)) > 0)
-        all.append(buffer, got);
-    return all;
-}
-
-// The status of the entry at a relative byte path below root, links
-// followed as the copy follows them.
-bool statBelow(const QString &root, const QByteArray &relative, struct stat *status)
-{
-    const Platform::Handle folder = parentBelow(root, relative);
-    return folder && Platform::statAt(folder.get(), lastPart(relative), status, true);
-}
-
-// What a backup keeps of a folder: its permission bits and modification time.
-QString folderLook(const QByteArray &name, const struct stat &status)
-{
-    return QStringLiteral("%1: %2, %3.%4")
-        .arg(QFile::decodeName(name))
-        .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'))
-        .arg(qint64(status.st_mtim.tv_sec))
-        .arg(qint64(status.st_mtim.tv_nsec));
-}
-
-qint64 allocatedBlocks(const QString &root, const QByteArray &relative)
-{
-    const Platform::Handle file = openBelow(root, relative);
-    struct stat status;
-    return file && ::fstat(file.get(), &status) == 0 ? qint64(status.st_blocks) : -1;
-}
 
 // The hidden file in folder that a copy is written under until its data is
 // on the disk; null when there is none.

@@ -2,12 +2,17 @@
 #include <umockdev.h>
 
 #include "loopvolumes.h"
+#include "testmount.h"
 #include "platform/volumes.h"
 #include "volumes.h"
 
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+
+#include <sys/stat.h>
 
 // The volume queries. A testbed puts the block device of a mounted loop image
 // on a fake USB or FireWire bus; the helpers must find the mount through
@@ -32,6 +37,9 @@ private slots:
     void freeTotalSpace();
     void freeTotalSpaceOfMissingPath();
 
+    void pathInsideBtrfs_data();
+    void pathInsideBtrfs();
+
 private:
     QString addBus(const QString &bus);
     void addBlockDevice(const QByteArray &sysname, const QString &parent, const char *devtype);
@@ -39,6 +47,7 @@ private:
     UMockdevTestbed *testbed = nullptr;
     LoopVolume first{QString::fromUtf8(qgetenv("TOLVA_USB_VOLUME"))};
     LoopVolume second{QString::fromUtf8(qgetenv("TOLVA_USB_VOLUME_2"))};
+    LoopVolume btrfs{QString::fromUtf8(qgetenv("TOLVA_BTRFS_VOLUME"))};
 };
 
 void VolumesTest::initTestCase()
@@ -204,6 +213,77 @@ void VolumesTest::freeTotalSpaceOfMissingPath()
     QVERIFY(!getFreeTotalSpace(dir.filePath("missing"), &total, &free));
     QCOMPARE(total, quint64(17));
     QCOMPARE(free, quint64(23));
+}
+
+void VolumesTest::pathInsideBtrfs_data()
+{
+    QTest::addColumn<QStringList>("subvolumes"); // made in turn, each inside the one before
+    QTest::addColumn<bool>("tmpfsInside");       // a tmpfs mounted on the innermost folder
+    QTest::addColumn<QString>("bus");
+    QTest::addColumn<bool>("external");
+    const QStringList none;
+    const QStringList one{QStringLiteral("subvolume")};
+    QTest::newRow("top level") << none << false << QStringLiteral("usb") << true;
+    QTest::newRow("subvolume") << one << false << QStringLiteral("usb") << true;
+    QTest::newRow("subvolume in a subvolume")
+        << QStringList{QStringLiteral("outer"), QStringLiteral("inner")} << false << QStringLiteral("usb") << true;
+    QTest::newRow("subvolume, internal disk") << one << false << QStringLiteral("pci") << false;
+    QTest::newRow("tmpfs inside a subvolume") << one << true << QStringLiteral("usb") << false;
+}
+
+// A Btrfs subvolume has a device number of its own, which the mount table
+// does not list: the volume holding a path is found by its mount, and by
+// the longest mount point where the kernel does not tell the mount.
+void VolumesTest::pathInsideBtrfs()
+{
+    QFETCH(QStringList, subvolumes);
+    QFETCH(bool, tmpfsInside);
+    QFETCH(QString, bus);
+    QFETCH(bool, external);
+    REQUIRE_LOOP_VOLUME(btrfs);
+    QString why;
+    if (tmpfsInside && !TestMount::possible(&why))
+        QSKIP(qPrintable(why));
+    addBlockDevice(btrfs.device, addBus(bus), "disk");
+
+    QTemporaryDir scratch(btrfs.mountPoint + QStringLiteral("/run-XXXXXX"));
+    QVERIFY(scratch.isValid());
+    QString folder = scratch.path();
+    for (const QString &name : std::as_const(subvolumes)) {
+        folder += QLatin1Char('/') + name;
+        QVERIFY(createSubvolume(folder));
+    }
+    std::unique_ptr<TestMount> tmpfs;
+    if (tmpfsInside) {
+        tmpfs = std::make_unique<TestMount>(QString(), folder);
+        QVERIFY2(tmpfs->failure.isEmpty(), qPrintable(tmpfs->failure));
+    }
+    const QString path = folder + QStringLiteral("/Sicherung Ü");
+    QVERIFY(QDir().mkdir(path));
+    struct stat status, mounted;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(::stat(QFile::encodeName(btrfs.mountPoint).constData(), &mounted), 0);
+    if (!subvolumes.isEmpty())
+        QVERIFY(status.st_dev != mounted.st_dev);
+
+    QCOMPARE(isOnExternalDrive(path), external);
+    QCOMPARE(liesOnOneOf(path, externalDiskVolumes()), external);
+    const QList<Platform::MountedVolume> table = Platform::mountTable();
+    const qsizetype holder = Platform::mountHolding(path, table);
+    QVERIFY(holder >= 0);
+    QCOMPARE(table[holder].mountPoint, tmpfsInside ? folder : btrfs.mountPoint);
+    QCOMPARE(Platform::mountHoldingByPath(path, table), holder);
+    if (!tmpfsInside) {
+        quint64 total = 0;
+        quint64 free = 0;
+        QVERIFY(getFreeTotalSpace(path, &total, &free));
+        const QStorageInfo volume(btrfs.mountPoint);
+        QCOMPARE(qint64(total), volume.bytesTotal());
+        QVERIFY(free > 0 && free <= total);
+    }
+    if (tmpfs)
+        tmpfs->unmount();
+    QVERIFY(QDir(scratch.path()).removeRecursively()); // empty subvolumes go as folders do
 }
 
 QTEST_GUILESS_MAIN(VolumesTest)

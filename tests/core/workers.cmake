@@ -15,7 +15,7 @@ set(TOLVA_MEASURE_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/measure-volume")
 tolva_add_loop_volume(measure_volume "${TOLVA_MEASURE_VOLUME}" 16)
 
 tolva_add_qtest(tst_filecopythread
-    SOURCES tst_filecopythread.cpp workertesting.h
+    SOURCES tst_filecopythread.cpp workertesting.h backuptrees.h
     LIBS tolvacore PkgConfig::UMOCKDEV
     NO_DAC_OVERRIDE UMOCKDEV
     FIXTURES copy_volume backup_volume exfat_volume
@@ -25,6 +25,21 @@ tolva_add_qtest(tst_filecopythread
     LABELS workers
     TIMEOUT 120)
 add_dependencies(tst_filecopythread flushfails)
+
+# A backup onto disks formatted Btrfs and XFS, each near the smallest size
+# that its mkfs makes.
+set(TOLVA_BTRFS_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/btrfs-volume")
+tolva_add_loop_volume(btrfs_volume "${TOLVA_BTRFS_VOLUME}" 128 btrfs)
+set(TOLVA_XFS_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/xfs-volume")
+tolva_add_loop_volume(xfs_volume "${TOLVA_XFS_VOLUME}" 300 xfs)
+tolva_add_qtest(tst_targetfilesystems
+    SOURCES tst_targetfilesystems.cpp workertesting.h backuptrees.h
+    LIBS tolvacore PkgConfig::UMOCKDEV
+    UMOCKDEV
+    FIXTURES btrfs_volume xfs_volume
+    ENVIRONMENT "TOLVA_BTRFS_VOLUME=${TOLVA_BTRFS_VOLUME}" "TOLVA_XFS_VOLUME=${TOLVA_XFS_VOLUME}"
+    LABELS workers
+    TIMEOUT 120)
 
 tolva_add_qtest(tst_sourcessizethread
     SOURCES tst_sourcessizethread.cpp workertesting.h
