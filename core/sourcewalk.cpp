@@ -45,7 +45,10 @@ bool FileCopyThread::SourceWalk::enter(const FolderWalk::Folder &source)
         copy.recordError(source.path, folderReadingError(errno));
         return false;
     }
-    if (::mkdirat(to.folder, to.name.constData(), 0777) != 0) {
+    // For the owner alone until it gets its source's bits: the files of a
+    // private folder must not be open to everyone meanwhile, nor in a
+    // backup cut short.
+    if (::mkdirat(to.folder, to.name.constData(), 0700) != 0) {
         copy.recordError(source.path, folderCreationError(errno));
         return false;
     }

@@ -28,10 +28,10 @@ struct FileCopyThread::Place
 };
 
 // The walk through one source folder. Each folder is made in the backup as
-// the walk enters it, and gets its source's permission bits and times and
-// its flush once all its entries are handed over (so that a folder without
-// write permission can still be filled); the folders of the backup the walk
-// is in are kept open meanwhile.
+// the walk enters it, with the owner's bits alone, and gets its source's
+// permission bits and times and its flush once all its entries are handed
+// over (so that a folder without write permission can still be filled);
+// the folders of the backup the walk is in are kept open meanwhile.
 class FileCopyThread::SourceWalk : public FolderWalk::Visitor
 {
 public:

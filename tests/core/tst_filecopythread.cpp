@@ -137,6 +137,24 @@ QString folderLook(const QByteArray &name, const struct stat &status)
         .arg(qint64(status.st_mtim.tv_nsec));
 }
 
+// The folders of a backup whose bits grant group or others more than those
+// of their sources, each as "name: its mode, its source's".
+QStringList widerThanSource(const QString &backup, const QString &sourceRoot, const QByteArrayList &folders)
+{
+    QStringList wider;
+    for (const QByteArray &name : folders) {
+        struct stat copy, original;
+        if (!statBelow(backup, name, &copy) || !statBelow(sourceRoot, name, &original))
+            wider << QFile::decodeName(name) + QStringLiteral(": missing");
+        else if (copy.st_mode & 077 & ~original.st_mode)
+            wider << QStringLiteral("%1: %2, its source's %3")
+                         .arg(QFile::decodeName(name))
+                         .arg(copy.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                         .arg(original.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    }
+    return wider;
+}
+
 qint64 allocatedBlocks(const QString &root, const QByteArray &relative)
 {
     const Platform::Handle file = openBelow(root, relative);
@@ -1093,6 +1111,51 @@ private slots:
         QCOMPARE(QFileInfo(copied).size(), size);
         QCOMPARE(tree(QFileInfo(copied).path()), QStringList({QStringLiteral("a-big"), QStringLiteral("b.txt")}));
         QVERIFY(contents(QFileInfo(copied).path() + QStringLiteral("/b.txt")) == contents(src + QStringLiteral("/b.txt")));
+    }
+
+    // Held in the middle and once done, no folder of the backup grants group
+    // or others more than its source: each is made for its owner alone and
+    // gets its source's bits and time once its files are named.
+    void folderModesWhileHeld_data()
+    {
+        QTest::addColumn<int>("outer"); // src's mode
+        QTest::addColumn<int>("inner"); // src/inner's, the held file's folder
+        QTest::newRow("0700 inside 0755") << 0755 << 0700;
+        QTest::newRow("0755 inside 0700") << 0700 << 0755;
+        QTest::newRow("0710 inside 0750") << 0750 << 0710;
+        QTest::newRow("0555 inside 0555") << 0555 << 0555;
+    }
+
+    void folderModesWhileHeld()
+    {
+        QFETCH(int, outer);
+        QFETCH(int, inner);
+        makeFolder(src + QStringLiteral("/inner"));
+        writeFile(src + QStringLiteral("/inner/held"), 10 * block);
+        QVERIFY(setModeAndTime(QFile::encodeName(src + QStringLiteral("/inner")), mode_t(inner), 1000000000));
+        QVERIFY(setModeAndTime(QFile::encodeName(src), mode_t(outer), 1000086400));
+        setSourceTable(app, {{src, 10 * block}});
+        const QByteArrayList folders{"src", "src/inner"};
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = target + app.nextBackupFolderName();
+        // The run waits at the first block of its one file, inside both folders.
+        copy.pause();
+        copy.startFor(&recorder);
+        QTRY_VERIFY(!copyInProgress(folder + QStringLiteral("/src/inner")).isNull());
+        QCOMPARE(widerThanSource(folder, root, folders).join(QLatin1String("; ")), QString());
+
+        copy.resume();
+        QTRY_COMPARE(recorder.count(copyDone), 1);
+        copy.wait();
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(byteTree(folder), (QByteArrayList{"src", "src/inner", "src/inner/held"}));
+        for (const QByteArray &name : folders) {
+            struct stat copied, original;
+            QVERIFY2(statBelow(folder, name, &copied) && statBelow(root, name, &original), name.constData());
+            QCOMPARE(folderLook(name, copied), folderLook(name, original));
+        }
     }
 
     void stopMidFile_data()
