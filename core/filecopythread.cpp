@@ -63,6 +63,8 @@ public:
     void postProgress(quint64 done, const QString &fileName) override { copy.postProgress(done, fileName); }
 
     void markNewRun();
+    template <typename Make>
+    bool makeHidden(const QByteArray &name, QByteArray *temporary, const Make &make);
     Platform::Handle createTemporary(int folder, const QByteArray &name, QByteArray *temporary);
 
     FileCopyThread &copy;
@@ -309,25 +311,6 @@ void FileCopyThread::copyLink(const Place &from, const Place &to)
     }
 }
 
-// Pipes, devices and sockets are made anew, never read: a pipe without
-// writer would hold the copy, a device may never end.
-void FileCopyThread::copySpecial(const Place &from, const struct stat &status, const Place &to)
-{
-    int result;
-    if (S_ISFIFO(status.st_mode))
-        result = ::mkfifoat(to.folder, to.name.constData(), status.st_mode & 07777);
-    else
-        result = ::mknodat(to.folder, to.name.constData(), status.st_mode, status.st_rdev);
-    if (result != 0) {
-        const int errnum = errno;
-        recordError(from.path, QObject::tr("Could not create special file: %1").arg(systemErrorText(errnum)));
-        return;
-    }
-    ::fchmodat(to.folder, to.name.constData(), status.st_mode & 07777, 0);
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    ::utimensat(to.folder, to.name.constData(), times, AT_SYMLINK_NOFOLLOW);
-}
-
 void FileCopyThread::postStart(const QString &from)
 {
     if (bytesTotal != 0)
@@ -343,13 +326,15 @@ void FileCopyThread::Private::markNewRun()
     temporaries = 0;
 }
 
-// A copy is written under a hidden name of its own beside its final name,
-// and takes the final name only once its data is on the disk: a power cut
-// never leaves a file of zeros under a real name. The name is
+// An entry is made under a hidden name of its own beside its final name,
+// and takes the final name only once it is whole: a power cut never leaves
+// a file of zeros under a real name. The name is
 // ".<name>.tolva-<run>-<number>", the name cut at a character boundary so
-// that the whole fits in NAME_MAX bytes.
-Platform::Handle FileCopyThread::Private::createTemporary(int folder, const QByteArray &name,
-                                                          QByteArray *temporary)
+// that the whole fits in NAME_MAX bytes. make makes the entry under the
+// name it is given, or returns false with errno set; a name taken already
+// is passed over.
+template <typename Make>
+bool FileCopyThread::Private::makeHidden(const QByteArray &name, QByteArray *temporary, const Make &make)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QByteArray suffix = ".tolva-" + runMark + '-' + QByteArray::number(++temporaries, 36);
@@ -357,11 +342,61 @@ Platform::Handle FileCopyThread::Private::createTemporary(int folder, const QByt
         while (cut > 0 && cut < name.size() && (uchar(name[cut]) & 0xC0) == 0x80)
             --cut; // not inside a UTF-8 sequence: some file systems refuse broken ones
         *temporary = '.' + name.left(cut) + suffix;
-        Platform::Handle output = Platform::createFile(folder, *temporary);
-        if (output || errno != EEXIST)
-            return output;
+        if (make(*temporary))
+            return true;
+        if (errno != EEXIST)
+            return false;
     }
-    return {};
+    return false;
+}
+
+// A copy's file, written under its hidden name until its data is on the
+// disk.
+Platform::Handle FileCopyThread::Private::createTemporary(int folder, const QByteArray &name,
+                                                          QByteArray *temporary)
+{
+    Platform::Handle output;
+    makeHidden(name, temporary, [&](const QByteArray &hidden) {
+        output = Platform::createFile(folder, hidden);
+        return bool(output);
+    });
+    return output;
+}
+
+// Pipes, devices and sockets are made anew, never read: a pipe without
+// writer would hold the copy, a device may never end. Each is made under a
+// hidden name, as a file is, and named once it has its bits and times: a
+// file system that cannot make one (exFAT) leaves a plain file behind.
+void FileCopyThread::copySpecial(const Place &from, const struct stat &status, const Place &to)
+{
+    const auto failed = [&](int errnum) {
+        recordError(from.path, QObject::tr("Could not create special file: %1").arg(systemErrorText(errnum)));
+    };
+    QByteArray temporary;
+    const bool made = d->makeHidden(to.name, &temporary, [&](const QByteArray &hidden) {
+        if (S_ISFIFO(status.st_mode))
+            return ::mkfifoat(to.folder, hidden.constData(), status.st_mode & 07777) == 0;
+        return ::mknodat(to.folder, hidden.constData(), status.st_mode, status.st_rdev) == 0;
+    });
+    if (!made) {
+        const int errnum = errno;
+        if (errnum != EEXIST) // a name taken already is not this run's
+            removeLeftover(to.folder, temporary, to.path);
+        failed(errnum);
+        return;
+    }
+    ::fchmodat(to.folder, temporary.constData(), status.st_mode & 07777, 0);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::utimensat(to.folder, temporary.constData(), times, AT_SYMLINK_NOFOLLOW);
+    bool temporaryStays;
+    if (!Platform::renameNew(to.folder, temporary, to.name, &temporaryStays)) {
+        const int errnum = errno;
+        removeLeftover(to.folder, temporary, to.path);
+        failed(errnum);
+        return;
+    }
+    if (temporaryStays)
+        removeLeftover(to.folder, temporary, to.path);
 }
 
 // A hidden name that is not to stay. One that cannot be removed (a disk

@@ -155,6 +155,17 @@ QStringList widerThanSource(const QString &backup, const QString &sourceRoot, co
     return wider;
 }
 
+// What a backup keeps of a pipe or socket: its type, permission bits and
+// modification time.
+QString specialLook(const QByteArray &name, const struct stat &status)
+{
+    return QStringLiteral("%1: %2, %3.%4")
+        .arg(QFile::decodeName(name))
+        .arg(status.st_mode, 6, 8, QLatin1Char('0'))
+        .arg(qint64(status.st_mtim.tv_sec))
+        .arg(qint64(status.st_mtim.tv_nsec));
+}
+
 qint64 allocatedBlocks(const QString &root, const QByteArray &relative)
 {
     const Platform::Handle file = openBelow(root, relative);
@@ -1391,6 +1402,64 @@ private slots:
                 continue;
             QVERIFY2(statBelow(sourceRoot, name, &original), name.constData());
             QCOMPARE(folderLook(name, copy), folderLook(name, original));
+        }
+    }
+
+    // Pipes and sockets are made anew with their bits and times; where the
+    // target cannot make them (exFAT fails with EIO, yet leaves a plain file
+    // behind) each is an entry of the table and nothing of it stays.
+    void specialFiles_data()
+    {
+        QTest::addColumn<bool>("onExfat");
+        QTest::addColumn<QByteArrayList>("switches"); // the preload's
+        QTest::addColumn<QByteArrayList>("copied");
+        QTest::addColumn<QStringList>("errors"); // below src
+        const QByteArrayList all{"src", "src/kept", "src/pipe|", "src/socket"};
+        QTest::newRow("ext4") << false << QByteArrayList() << all << QStringList();
+        QTest::newRow("ext4, no rename without replacing")
+            << false << QByteArrayList{"TOLVA_NO_RENAME2"} << all << QStringList();
+        QTest::newRow("exFAT") << true << QByteArrayList() << QByteArrayList{"src", "src/kept"}
+                               << QStringList{QStringLiteral("pipe"), QStringLiteral("socket")};
+    }
+
+    void specialFiles()
+    {
+        QFETCH(bool, onExfat);
+        QFETCH(QByteArrayList, switches);
+        QFETCH(QByteArrayList, copied);
+        QFETCH(QStringList, errors);
+        if (!switches.isEmpty())
+            REQUIRE_FLUSHFAILS();
+        if (onExfat) {
+            REQUIRE_LOOP_VOLUME(exfatVolume);
+            moveTargetToExfat();
+        }
+        writeFile(src + QStringLiteral("/kept"), 100);
+        const QByteArray pipe = QFile::encodeName(src + QStringLiteral("/pipe"));
+        const QByteArray socket = QFile::encodeName(src + QStringLiteral("/socket"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        QCOMPARE(::mknod(socket.constData(), S_IFSOCK | 0600, 0), 0);
+        QVERIFY(setModeAndTime(pipe, 0662, 1000000000, 123456789)); // bits a umask takes off
+        QVERIFY(setModeAndTime(socket, 0646, 1000086400, 987654321));
+        setSourceTable(app, {{src, 100}});
+        const ScopedSwitches switchedOn(switches);
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QMap<QString, QString> expectedErrors;
+        for (const QString &name : errors)
+            expectedErrors.insert(src + QLatin1Char('/') + name,
+                                  QStringLiteral("Could not create special file: Input/output error"));
+        QCOMPARE(app.copyErrors(), expectedErrors);
+        QCOMPARE(byteTree(folder), copied);
+        for (const QByteArray &name : {QByteArray("src/pipe"), QByteArray("src/socket")}) {
+            struct stat made, original;
+            if (!statBelow(folder, name, &made))
+                continue;
+            QVERIFY2(statBelow(root, name, &original), name.constData());
+            QCOMPARE(specialLook(name, made), specialLook(name, original));
         }
     }
 
