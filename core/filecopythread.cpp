@@ -5,11 +5,11 @@
 #include "copyflusher.h"
 #include "events.h"
 #include "filedata.h"
-#include "folderwalk.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
 #include "platform/shownpath.h"
 #include "resourceforkcopy.h"
+#include "sourcewalk.h"
 #include "sourcereach.h"
 #include "treewalks.h"
 #include "volumes.h"
@@ -47,20 +47,9 @@ QString besides(const QString &shown, const QByteArray &name)
 
 } // namespace
 
-// An entry reached through the folder that holds it: that folder's handle,
-// the entry's name as bytes, and its whole path as shown. In the backup,
-// holder owns that handle, so that the folder stays open until the flush of
-// a file copied into it is done.
-struct FileCopyThread::Place
-{
-    int folder;
-    QByteArray name;
-    QString path;
-    std::shared_ptr<const Platform::Handle> holder = {};
-};
-
 // What a run keeps besides its counts: the flusher, which reports back to
-// the thread, the folders fenced off and the hidden names' parts.
+// the thread, the folders it writes into, the folders fenced off and the
+// hidden names' parts.
 class FileCopyThread::Private final : public CopyFlusher::Reports
 {
 public:
@@ -73,10 +62,15 @@ public:
     }
     void postProgress(quint64 done, const QString &fileName) override { copy.postProgress(done, fileName); }
 
+    void markNewRun();
+    template <typename Make>
+    bool makeHidden(const QByteArray &name, QByteArray *temporary, const Make &make);
     Platform::Handle createTemporary(int folder, const QByteArray &name, QByteArray *temporary);
 
     FileCopyThread &copy;
     CopyFlusher flusher; // flushes the copies and posts the events, in walk order
+    Platform::Handle targetFolder; // open while a run goes
+    Platform::Handle backup;
     QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
     QByteArray runMark; // in every temporary name of this run
     quint64 temporaries = 0;
@@ -178,13 +172,25 @@ void FileCopyThread::finishRun()
 void FileCopyThread::run()
 {
     const RunEnd::Scope ending(runEnd);
+    if (makeBackupFolder()) {
+        copySources();
+        endCopy();
+    }
+    d->targetFolder = {};
+    d->backup = {};
+    finishRun();
+}
+
+// Makes the next dated backup folder in the target folder and opens both;
+// false, with its entry in the table, when there is none to write into.
+bool FileCopyThread::makeBackupFolder()
+{
     const QString target = data.targetPath();
-    const Platform::Handle targetFolder = Platform::openFolder(AT_FDCWD, encodedPath(target), true);
+    d->targetFolder = Platform::openFolder(AT_FDCWD, encodedPath(target), true);
     // A mount folder whose disk went is a folder of the internal disk.
-    if (!targetFolder || !isOnExternalDrive(target)) {
+    if (!d->targetFolder || !isOnExternalDrive(target)) {
         recordError(QDir::cleanPath(target), QObject::tr("Target folder is not available"));
-        finishRun();
-        return;
+        return false;
     }
 
     // One mkdir, never a path: a name part holding "/" must not reach into
@@ -192,30 +198,30 @@ void FileCopyThread::run()
     const QString name = data.nextBackupFolderName();
     const QByteArray nativeName = encodedPath(name);
     if (name.contains(QLatin1Char('/'))
-        || ::mkdirat(targetFolder.get(), nativeName.constData(), 0777) != 0) {
+        || ::mkdirat(d->targetFolder.get(), nativeName.constData(), 0777) != 0) {
         recordError(name, QObject::tr("Target folder creation failed"));
-        finishRun();
-        return;
+        return false;
     }
     destFolderName = name;
-    const Platform::Handle backup = Platform::openFolder(targetFolder.get(), nativeName, false);
+    d->backup = Platform::openFolder(d->targetFolder.get(), nativeName, false);
     struct stat targetStatus, backupStatus;
-    if (!backup || ::fstat(targetFolder.get(), &targetStatus) != 0
-        || ::fstat(backup.get(), &backupStatus) != 0) {
+    if (!d->backup || ::fstat(d->targetFolder.get(), &targetStatus) != 0
+        || ::fstat(d->backup.get(), &backupStatus) != 0) {
         recordError(name, QObject::tr("Target folder creation failed"));
-        finishRun();
-        return;
+        return false;
     }
     // The backup is never copied into itself, whatever link or nesting
     // leads a source there.
     d->fenced = {Platform::idOf(targetStatus), Platform::idOf(backupStatus)};
-    const QString backupFolder = target + name;
-    d->runMark.clear();
-    for (int i = 0; i < 6; ++i)
-        d->runMark += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
-    d->temporaries = 0;
+    return true;
+}
 
-    d->flusher.start(backup.get());
+// Every source in turn into the backup folder, until a stop.
+void FileCopyThread::copySources()
+{
+    const QString backupFolder = data.targetPath() + destFolderName;
+    d->markNewRun();
+    d->flusher.start(d->backup.get());
     const QMap<QString, SourceSize> sources = data.sources();
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
         const QString &path = it.key();
@@ -227,152 +233,26 @@ void FileCopyThread::run()
         else
             copyFile(path, backupFolder + QLatin1Char('/') + lastComponent(path));
     }
-    // Whatever was handed over is done. After a stop the files not counted
-    // yet are removed rather than flushed, so that a stop ends the run
-    // within about one flush instead of one per file written ahead.
-    d->flusher.finish();
-    if (!stopRequested) {
-        if (!Platform::syncFolder(backup.get()))
-            recordError(backupFolder, writeError(errno));
-        if (!Platform::syncFolder(targetFolder.get())) {
-            const int errnum = errno;
-            recordError(QDir::cleanPath(target), writeError(errnum));
-        }
-    }
-    finishRun();
 }
 
-// The walk through one source folder. Each folder is made in the backup as
-// the walk enters it, and gets its source's permission bits and times and
-// its flush once all its entries are handed over (so that a folder without
-// write permission can still be filled); the folders of the backup the walk
-// is in are kept open meanwhile.
-class FileCopyThread::SourceWalk : public FolderWalk::Visitor
+// Whatever was handed over is done. After a stop the files not counted
+// yet are removed rather than flushed, so that a stop ends the run within
+// about one flush instead of one per file written ahead.
+void FileCopyThread::endCopy()
 {
-public:
-    SourceWalk(FileCopyThread &copy, const SourceReach &reach, const Place &to)
-        : copy(copy), reach(reach), first(to)
-    {
+    d->flusher.finish();
+    if (stopRequested)
+        return;
+    const QString target = data.targetPath();
+    if (!Platform::syncFolder(d->backup.get())) {
+        const int errnum = errno;
+        recordError(target + destFolderName, writeError(errnum));
     }
-
-    void walk(int folder, const QString &path) { folders.walkOpen(folder, path); }
-
-private:
-    static FolderWalk::Policy policy(const SourceReach &reach)
-    {
-        FolderWalk::Policy policy = reach.policy(true);
-        // Each entry is looked at one step ahead, so that the next file can
-        // be read in while this one is written.
-        policy.lookAhead = true;
-        return policy;
+    if (!Platform::syncFolder(d->targetFolder.get())) {
+        const int errnum = errno;
+        recordError(QDir::cleanPath(target), writeError(errnum));
     }
-
-    bool stopped() const override { return copy.stopRequested; }
-
-    bool enter(const FolderWalk::Folder &source) override
-    {
-        const Place to = into.isEmpty()
-            ? first
-            : Place{into.last().folder->get(), source.name,
-                    into.last().path + QLatin1Char('/') + Platform::shownPath(source.name)};
-        struct stat status;
-        if (::fstat(source.descriptor, &status) != 0) {
-            copy.recordError(source.path, folderReadingError(errno));
-            return false;
-        }
-        if (::mkdirat(to.folder, to.name.constData(), 0777) != 0) {
-            copy.recordError(source.path, folderCreationError(errno));
-            return false;
-        }
-        auto dest = std::make_shared<const Platform::Handle>(Platform::openFolder(to.folder, to.name, false));
-        if (!*dest) {
-            copy.recordError(source.path, folderCreationError(errno));
-            return false;
-        }
-        into.append({std::move(dest), to.path, Platform::folderMayHoldForks(source.path), status});
-        return true;
-    }
-
-    void ahead(const FolderWalk::Entry &entry) override
-    {
-        readSoon(entry.folder, entry.name, *entry.status);
-    }
-
-    FolderWalk::Next visit(const FolderWalk::Entry &entry) override
-    {
-        const QString &path = entry.path();
-        if (!entry.status) {
-            copy.recordError(path, readingError(entry.lookError)); // gone meanwhile, or not to be looked at
-            return FolderWalk::Next::Done;
-        }
-        struct stat leads;
-        const SourceReach::Kind kind = reach.kindOf(folders, entry, &leads);
-        if (kind == SourceReach::Kind::Folder)
-            return FolderWalk::Next::Enter;
-        if (kind == SourceReach::Kind::LinkedFolder)
-            return FolderWalk::Next::EnterThroughLink;
-        if (kind == SourceReach::Kind::LinkAbove) {
-            copy.recordError(path, loopError());
-            return FolderWalk::Next::Done;
-        }
-        const Folder &dest = into.last();
-        const QByteArray name(entry.name);
-        const Place from{entry.folder, name, path};
-        // The same name in the backup: path less the source folder's path.
-        QString toPath = dest.path;
-        toPath.append(QStringView(path).mid(entry.folderPath.size()));
-        const Place to{dest.folder->get(), name, toPath, dest.folder};
-        if (kind == SourceReach::Kind::LinkedAlias)
-            copy.copyFileAt(from, leads, true, to, dest.forks);
-        else if (kind == SourceReach::Kind::Link)
-            copy.copyLink(from, to);
-        else
-            copy.copyFileAt(from, *entry.status, false, to, dest.forks);
-        return FolderWalk::Next::Done;
-    }
-
-    void leave(const FolderWalk::Folder &source, bool listed) override
-    {
-        const Folder dest = into.takeLast();
-        // Once, after the last entry: names of files counted as copied
-        // survive a power cut on every file system.
-        if (listed && !copy.stopRequested)
-            copy.d->flusher.folder(dest.folder, source.path, dest.source);
-    }
-
-    void refused(const FolderWalk::Folder &source, FolderWalk::Refusal why, int errnum) override
-    {
-        switch (why) {
-        case FolderWalk::Refusal::NotOpened:
-        case FolderWalk::Refusal::NotListed:
-        case FolderWalk::Refusal::OtherMount:
-            copy.recordError(source.path, folderReadingError(errnum));
-            return;
-        case FolderWalk::Refusal::Skipped:
-            copy.recordError(source.path, QObject::tr("Could not copy folder: %1")
-                                              .arg(QObject::tr("It is where the backup is written")));
-            return;
-        case FolderWalk::Refusal::OnTheWay:
-            copy.recordError(source.path, loopError()); // the same folder again further down (a bind mount)
-            return;
-        }
-    }
-
-    // A folder of the backup the walk is in.
-    struct Folder
-    {
-        std::shared_ptr<const Platform::Handle> folder;
-        QString path;
-        bool forks; // whether the files of its source folder may have forks
-        struct stat source; // its source folder's status as the walk entered it
-    };
-
-    FileCopyThread &copy;
-    const SourceReach &reach;
-    const Place first;
-    QList<Folder> into;
-    FolderWalk folders{policy(reach), *this};
-};
+}
 
 void FileCopyThread::copyDirectory(QDir source, QDir parent)
 {
@@ -391,7 +271,7 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
     }
     const QString name = source.dirName();
     const SourceReach reach(folder.get(), d->fenced);
-    SourceWalk(*this, reach, {into.get(), encodedPath(name), parent.path() + QLatin1Char('/') + name})
+    SourceWalk(*this, d->flusher, reach, {into.get(), encodedPath(name), parent.path() + QLatin1Char('/') + name})
         .walk(folder.get(), sourcePath);
 }
 
@@ -431,38 +311,30 @@ void FileCopyThread::copyLink(const Place &from, const Place &to)
     }
 }
 
-// Pipes, devices and sockets are made anew, never read: a pipe without
-// writer would hold the copy, a device may never end.
-void FileCopyThread::copySpecial(const Place &from, const struct stat &status, const Place &to)
-{
-    int result;
-    if (S_ISFIFO(status.st_mode))
-        result = ::mkfifoat(to.folder, to.name.constData(), status.st_mode & 07777);
-    else
-        result = ::mknodat(to.folder, to.name.constData(), status.st_mode, status.st_rdev);
-    if (result != 0) {
-        const int errnum = errno;
-        recordError(from.path, QObject::tr("Could not create special file: %1").arg(systemErrorText(errnum)));
-        return;
-    }
-    ::fchmodat(to.folder, to.name.constData(), status.st_mode & 07777, 0);
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    ::utimensat(to.folder, to.name.constData(), times, AT_SYMLINK_NOFOLLOW);
-}
-
 void FileCopyThread::postStart(const QString &from)
 {
     if (bytesTotal != 0)
         d->flusher.progress(0, lastComponent(from));
 }
 
-// A copy is written under a hidden name of its own beside its final name,
-// and takes the final name only once its data is on the disk: a power cut
-// never leaves a file of zeros under a real name. The name is
+// A mark of its own in the temporary names of each run.
+void FileCopyThread::Private::markNewRun()
+{
+    runMark.clear();
+    for (int i = 0; i < 6; ++i)
+        runMark += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+    temporaries = 0;
+}
+
+// An entry is made under a hidden name of its own beside its final name,
+// and takes the final name only once it is whole: a power cut never leaves
+// a file of zeros under a real name. The name is
 // ".<name>.tolva-<run>-<number>", the name cut at a character boundary so
-// that the whole fits in NAME_MAX bytes.
-Platform::Handle FileCopyThread::Private::createTemporary(int folder, const QByteArray &name,
-                                                          QByteArray *temporary)
+// that the whole fits in NAME_MAX bytes. make makes the entry under the
+// name it is given, or returns false with errno set; a name taken already
+// is passed over.
+template <typename Make>
+bool FileCopyThread::Private::makeHidden(const QByteArray &name, QByteArray *temporary, const Make &make)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const QByteArray suffix = ".tolva-" + runMark + '-' + QByteArray::number(++temporaries, 36);
@@ -470,11 +342,61 @@ Platform::Handle FileCopyThread::Private::createTemporary(int folder, const QByt
         while (cut > 0 && cut < name.size() && (uchar(name[cut]) & 0xC0) == 0x80)
             --cut; // not inside a UTF-8 sequence: some file systems refuse broken ones
         *temporary = '.' + name.left(cut) + suffix;
-        Platform::Handle output = Platform::createFile(folder, *temporary);
-        if (output || errno != EEXIST)
-            return output;
+        if (make(*temporary))
+            return true;
+        if (errno != EEXIST)
+            return false;
     }
-    return {};
+    return false;
+}
+
+// A copy's file, written under its hidden name until its data is on the
+// disk.
+Platform::Handle FileCopyThread::Private::createTemporary(int folder, const QByteArray &name,
+                                                          QByteArray *temporary)
+{
+    Platform::Handle output;
+    makeHidden(name, temporary, [&](const QByteArray &hidden) {
+        output = Platform::createFile(folder, hidden);
+        return bool(output);
+    });
+    return output;
+}
+
+// Pipes, devices and sockets are made anew, never read: a pipe without
+// writer would hold the copy, a device may never end. Each is made under a
+// hidden name, as a file is, and named once it has its bits and times: a
+// file system that cannot make one (exFAT) leaves a plain file behind.
+void FileCopyThread::copySpecial(const Place &from, const struct stat &status, const Place &to)
+{
+    const auto failed = [&](int errnum) {
+        recordError(from.path, QObject::tr("Could not create special file: %1").arg(systemErrorText(errnum)));
+    };
+    QByteArray temporary;
+    const bool made = d->makeHidden(to.name, &temporary, [&](const QByteArray &hidden) {
+        if (S_ISFIFO(status.st_mode))
+            return ::mkfifoat(to.folder, hidden.constData(), status.st_mode & 07777) == 0;
+        return ::mknodat(to.folder, hidden.constData(), status.st_mode, status.st_rdev) == 0;
+    });
+    if (!made) {
+        const int errnum = errno;
+        if (errnum != EEXIST) // a name taken already is not this run's
+            removeLeftover(to.folder, temporary, to.path);
+        failed(errnum);
+        return;
+    }
+    ::fchmodat(to.folder, temporary.constData(), status.st_mode & 07777, 0);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::utimensat(to.folder, temporary.constData(), times, AT_SYMLINK_NOFOLLOW);
+    bool temporaryStays;
+    if (!Platform::renameNew(to.folder, temporary, to.name, &temporaryStays)) {
+        const int errnum = errno;
+        removeLeftover(to.folder, temporary, to.path);
+        failed(errnum);
+        return;
+    }
+    if (temporaryStays)
+        removeLeftover(to.folder, temporary, to.path);
 }
 
 // A hidden name that is not to stay. One that cannot be removed (a disk

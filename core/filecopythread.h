@@ -51,9 +51,9 @@ protected:
     void run() override;
 
 private:
-    // The flusher, the fences and the walk's places live in the source file
-    // alone: they are made of platform types that the page holding this
-    // thread has no use for.
+    // The flusher, the fences and the walk's places live in core's source
+    // files alone: they are made of platform types that the page holding
+    // this thread has no use for.
     struct Place;
     class Private;
     class SourceWalk;
@@ -63,6 +63,11 @@ private:
     void copyFileAt(const Place &from, const struct stat &status, bool followLink, const Place &to,
                     bool mayHaveFork);
     void removeLeftover(int folder, const QByteArray &temporary, const QString &shown);
+
+    // The run's phases.
+    bool makeBackupFolder();
+    void copySources();
+    void endCopy();
 
     void removeBackupFolder();
     void waitForCancelling();

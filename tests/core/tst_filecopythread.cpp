@@ -37,6 +37,35 @@ namespace {
 constexpr qint64 block = 8192;
 const QEvent::Type copyDone = BackupThreadCopyDoneEvent::eventType;
 
+// The folders of a backup whose bits grant group or others more than those
+// of their sources, each as "name: its mode, its source's".
+QStringList widerThanSource(const QString &backup, const QString &sourceRoot, const QByteArrayList &folders)
+{
+    QStringList wider;
+    for (const QByteArray &name : folders) {
+        struct stat copy, original;
+        if (!statBelow(backup, name, &copy) || !statBelow(sourceRoot, name, &original))
+            wider << QFile::decodeName(name) + QStringLiteral(": missing");
+        else if (copy.st_mode & 077 & ~original.st_mode)
+            wider << QStringLiteral("%1: %2, its source's %3")
+                         .arg(QFile::decodeName(name))
+                         .arg(copy.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                         .arg(original.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    }
+    return wider;
+}
+
+// What a backup keeps of a pipe or socket: its type, permission bits and
+// modification time.
+QString specialLook(const QByteArray &name, const struct stat &status)
+{
+    return QStringLiteral("%1: %2, %3.%4")
+        .arg(QFile::decodeName(name))
+        .arg(status.st_mode, 6, 8, QLatin1Char('0'))
+        .arg(qint64(status.st_mtim.tv_sec))
+        .arg(qint64(status.st_mtim.tv_nsec));
+}
+
 // The hidden file in folder that a copy is written under until its data is
 // on the disk; null when there is none.
 QString copyInProgress(const QString &folder)
@@ -988,6 +1017,51 @@ private slots:
         QVERIFY(contents(QFileInfo(copied).path() + QStringLiteral("/b.txt")) == contents(src + QStringLiteral("/b.txt")));
     }
 
+    // Held in the middle and once done, no folder of the backup grants group
+    // or others more than its source: each is made for its owner alone and
+    // gets its source's bits and time once its files are named.
+    void folderModesWhileHeld_data()
+    {
+        QTest::addColumn<int>("outer"); // src's mode
+        QTest::addColumn<int>("inner"); // src/inner's, the held file's folder
+        QTest::newRow("0700 inside 0755") << 0755 << 0700;
+        QTest::newRow("0755 inside 0700") << 0700 << 0755;
+        QTest::newRow("0710 inside 0750") << 0750 << 0710;
+        QTest::newRow("0555 inside 0555") << 0555 << 0555;
+    }
+
+    void folderModesWhileHeld()
+    {
+        QFETCH(int, outer);
+        QFETCH(int, inner);
+        makeFolder(src + QStringLiteral("/inner"));
+        writeFile(src + QStringLiteral("/inner/held"), 10 * block);
+        QVERIFY(setModeAndTime(QFile::encodeName(src + QStringLiteral("/inner")), mode_t(inner), 1000000000));
+        QVERIFY(setModeAndTime(QFile::encodeName(src), mode_t(outer), 1000086400));
+        setSourceTable(app, {{src, 10 * block}});
+        const QByteArrayList folders{"src", "src/inner"};
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = target + app.nextBackupFolderName();
+        // The run waits at the first block of its one file, inside both folders.
+        copy.pause();
+        copy.startFor(&recorder);
+        QTRY_VERIFY(!copyInProgress(folder + QStringLiteral("/src/inner")).isNull());
+        QCOMPARE(widerThanSource(folder, root, folders).join(QLatin1String("; ")), QString());
+
+        copy.resume();
+        QTRY_COMPARE(recorder.count(copyDone), 1);
+        copy.wait();
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(byteTree(folder), (QByteArrayList{"src", "src/inner", "src/inner/held"}));
+        for (const QByteArray &name : folders) {
+            struct stat copied, original;
+            QVERIFY2(statBelow(folder, name, &copied) && statBelow(root, name, &original), name.constData());
+            QCOMPARE(folderLook(name, copied), folderLook(name, original));
+        }
+    }
+
     void stopMidFile_data()
     {
         QTest::addColumn<int>("how");
@@ -1221,6 +1295,64 @@ private slots:
                 continue;
             QVERIFY2(statBelow(sourceRoot, name, &original), name.constData());
             QCOMPARE(folderLook(name, copy), folderLook(name, original));
+        }
+    }
+
+    // Pipes and sockets are made anew with their bits and times; where the
+    // target cannot make them (exFAT fails with EIO, yet leaves a plain file
+    // behind) each is an entry of the table and nothing of it stays.
+    void specialFiles_data()
+    {
+        QTest::addColumn<bool>("onExfat");
+        QTest::addColumn<QByteArrayList>("switches"); // the preload's
+        QTest::addColumn<QByteArrayList>("copied");
+        QTest::addColumn<QStringList>("errors"); // below src
+        const QByteArrayList all{"src", "src/kept", "src/pipe|", "src/socket"};
+        QTest::newRow("ext4") << false << QByteArrayList() << all << QStringList();
+        QTest::newRow("ext4, no rename without replacing")
+            << false << QByteArrayList{"TOLVA_NO_RENAME2"} << all << QStringList();
+        QTest::newRow("exFAT") << true << QByteArrayList() << QByteArrayList{"src", "src/kept"}
+                               << QStringList{QStringLiteral("pipe"), QStringLiteral("socket")};
+    }
+
+    void specialFiles()
+    {
+        QFETCH(bool, onExfat);
+        QFETCH(QByteArrayList, switches);
+        QFETCH(QByteArrayList, copied);
+        QFETCH(QStringList, errors);
+        if (!switches.isEmpty())
+            REQUIRE_FLUSHFAILS();
+        if (onExfat) {
+            REQUIRE_LOOP_VOLUME(exfatVolume);
+            moveTargetToExfat();
+        }
+        writeFile(src + QStringLiteral("/kept"), 100);
+        const QByteArray pipe = QFile::encodeName(src + QStringLiteral("/pipe"));
+        const QByteArray socket = QFile::encodeName(src + QStringLiteral("/socket"));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        QCOMPARE(::mknod(socket.constData(), S_IFSOCK | 0600, 0), 0);
+        QVERIFY(setModeAndTime(pipe, 0662, 1000000000, 123456789)); // bits a umask takes off
+        QVERIFY(setModeAndTime(socket, 0646, 1000086400, 987654321));
+        setSourceTable(app, {{src, 100}});
+        const ScopedSwitches switchedOn(switches);
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QMap<QString, QString> expectedErrors;
+        for (const QString &name : errors)
+            expectedErrors.insert(src + QLatin1Char('/') + name,
+                                  QStringLiteral("Could not create special file: Input/output error"));
+        QCOMPARE(app.copyErrors(), expectedErrors);
+        QCOMPARE(byteTree(folder), copied);
+        for (const QByteArray &name : {QByteArray("src/pipe"), QByteArray("src/socket")}) {
+            struct stat made, original;
+            if (!statBelow(folder, name, &made))
+                continue;
+            QVERIFY2(statBelow(root, name, &original), name.constData());
+            QCOMPARE(specialLook(name, made), specialLook(name, original));
         }
     }
 

@@ -26,8 +26,9 @@ const QEvent::Type copyDone = BackupThreadCopyDoneEvent::eventType;
 const ModelledUsbDisk::Model cutDisk{2, 20, true};
 constexpr int diskMebibytes = 64;
 
-// Files of many sizes, modes and times in nested folders, one large enough
-// to be written back while it is copied, an empty folder and a link.
+// Files of many sizes, modes and times in nested folders, one of them
+// private, one file large enough to be written back while it is copied, an
+// empty folder and a link.
 quint64 makeSourceTree(const QString &root)
 {
     static const mode_t modes[] = {0644, 0600, 0755, 0640, 0444};
@@ -47,6 +48,8 @@ quint64 makeSourceTree(const QString &root)
     }
     makeFolder(root + QStringLiteral("/empty"));
     makeLink(QStringLiteral("a/file0.dat"), root + QStringLiteral("/link"));
+    // A private folder between two open ones.
+    [&] { QCOMPARE(::chmod(QFile::encodeName(root + QStringLiteral("/c/d")).constData(), 0700), 0); }();
     return total;
 }
 
@@ -97,7 +100,8 @@ class TestPowerCut : public QObject
     }
 
     // Every entry that survived below backup, against its source: files
-    // under real names whole, folders real folders, links with their text.
+    // under real names whole, folders real folders that open no more
+    // than their sources, links with their text.
     // What differs goes to differences; returns how many entries of the
     // source survived.
     static int checkSurvivors(const QString &backup, const QString &from, QStringList *differences)
@@ -138,8 +142,13 @@ class TestPowerCut : public QObject
     static QString differenceFromSource(const QString &path, const struct stat &copied, const QString &original,
                                         const struct stat &status)
     {
+        if (S_ISDIR(status.st_mode) && !S_ISDIR(copied.st_mode))
+            return QStringLiteral("not a folder");
+        // Whether or not it got its source's bits before the cut.
         if (S_ISDIR(status.st_mode))
-            return S_ISDIR(copied.st_mode) ? QString() : QStringLiteral("not a folder");
+            return (copied.st_mode & 077 & ~status.st_mode) == 0
+                ? QString()
+                : QStringLiteral("mode %1 opens more than the source's %2").arg(modeText(copied), modeText(status));
         if (S_ISLNK(status.st_mode))
             return linkText(path) == linkText(original) ? QString() : QStringLiteral("not the link");
         if (!S_ISREG(copied.st_mode) || copied.st_size != status.st_size
