@@ -143,9 +143,14 @@ private slots:
         writeFile(old + QStringLiteral("/sub/deeper/c"), 300);
 
         QVERIFY(isFolderOnHoldersMount(old));
-        QCOMPARE(directorySize(old), quint64(600));
+        // Every entry counts, those in the subvolumes too.
+        const quint64 taken = blocksOf({old, old + QStringLiteral("/a"), old + QStringLiteral("/sub"),
+                                        old + QStringLiteral("/sub/b"), old + QStringLiteral("/sub/deeper"),
+                                        old + QStringLiteral("/sub/deeper/c")});
+        QVERIFY(taken >= 3 * 512);
+        QCOMPARE(directorySize(old), taken);
         if (deletionRun) {
-            app.deleteCandidates() = {{name, DeleteCandidate{true, true, 600}}};
+            app.deleteCandidates() = {{name, DeleteCandidate{true, true, taken}}};
             app.deleteErrors().clear();
             EventRecorder recorder;
             FileDeleteThread deletion(app);
