@@ -418,7 +418,8 @@ void CopyFlusher::nameAll(std::vector<Step> &files)
 
 // A durable file takes its name and counts, or is removed with an entry;
 // shown of its bytes are in the events' count already. The count moves in
-// one step, so that no event shows it lower meanwhile.
+// one step, so that no event shows it lower meanwhile. The name waits in
+// pending until a sync or its folder's flush makes it durable.
 void CopyFlusher::name(Step &step, quint64 shown)
 {
     File &file = step.file;
