@@ -130,6 +130,7 @@ void CopyFlusher::hand(Step &&step, std::unique_lock<std::mutex> &locked)
     if (!writer.joinable()) {
         locked.unlock();
         perform(step);
+        flushNamedFolders(); // a file's name is durable before it returns, too
         locked.lock();
         return;
     }
@@ -160,7 +161,20 @@ void CopyFlusher::writeBackAll()
             changed.notify_all();
         } else if (open.entries() > 0) {
             closeBatch();
+        } else if (!closing) {
+            // Only folders held for their names fill the window: flushed
+            // now, they let the walk go on.
+            locked.unlock();
+            flushNamedFolders();
+            locked.lock();
         } else {
+            // Where the run is batched, the sync thread does that for the
+            // names of folders that get no flush of their own.
+            if (!batched) {
+                locked.unlock();
+                flushNamedFolders();
+                locked.lock();
+            }
             writerDone = true;
             changed.notify_all();
             return;
@@ -170,10 +184,16 @@ void CopyFlusher::writeBackAll()
 
 bool CopyFlusher::writerHasWork() const
 {
-    if (!steps.empty() || closing)
+    if (!steps.empty() || closing || namesHoldTheWalk())
         return true;
     return open.entries() > 0
         && (draining || waiting >= window || Clock::now() >= open.opened + oldestBatch);
+}
+
+// Under the lock.
+bool CopyFlusher::namesHoldTheWalk() const
+{
+    return !batched && foldersForNames > 0 && waiting >= window;
 }
 
 // One step of the write-back thread, in handed-over order.
@@ -229,10 +249,7 @@ void CopyFlusher::keepAlone(Step &step)
 void CopyFlusher::syncFolderAlone(Step &step)
 {
     keepModeAndTimes(step.file.folder->get(), step.source);
-    if (!Platform::syncFolder(step.file.folder->get())) {
-        const int errnum = errno;
-        reports.recordError(step.text, writeError(errnum));
-    }
+    flushFolder(step);
     finished(step);
 }
 
@@ -307,8 +324,9 @@ void CopyFlusher::syncBatches()
         changed.notify_all();
     }
     locked.unlock();
-    // The folders that the last batch named.
-    if (!unsynced.empty()) {
+    // The folders that the last batch named, and the names in folders that
+    // get no flush of their own (those of single files).
+    if (!unsynced.empty() || !pending.empty()) {
         Batch none;
         syncBatch(none);
     }
@@ -328,7 +346,9 @@ void CopyFlusher::syncBatch(Batch &batch)
         abandon(batch);
         return;
     }
-    if (!durable)
+    if (durable)
+        forgetNames();
+    else
         flushEach(batch);
     for (Step &folder : unsynced)
         finished(folder);
@@ -346,11 +366,16 @@ int CopyFlusher::flushedLast(const Batch &batch) const
 {
     if (!batch.files.empty())
         return batch.files.back().file.output.get();
-    return (unsynced.empty() ? batch.folders : unsynced).back().file.folder->get();
+    if (!unsynced.empty())
+        return unsynced.back().file.folder->get();
+    if (!batch.folders.empty())
+        return batch.folders.back().file.folder->get();
+    return pending.anyFolder();
 }
 
 // After a failed sync: each file and folder on its own, so that only those
-// whose flush fails are removed and reported.
+// whose flush fails are removed and reported, and each folder with files
+// named since the last good sync, whose names are lost where that fails.
 void CopyFlusher::flushEach(Batch &batch)
 {
     std::vector<Step> kept;
@@ -363,12 +388,25 @@ void CopyFlusher::flushEach(Batch &batch)
         }
     }
     batch.files = std::move(kept);
-    for (const Step &folder : unsynced) {
-        if (!Platform::syncFolder(folder.file.folder->get())) {
-            const int errnum = errno;
-            reports.recordError(folder.text, writeError(errnum));
-        }
+    for (const Step &folder : unsynced)
+        flushFolder(folder);
+    flushNamedFolders();
+}
+
+// A folder whose entries are all named, flushed on its own; where that
+// fails, it is reported, and so is each file named in it since its last
+// flush or the last good sync.
+void CopyFlusher::flushFolder(const Step &folder)
+{
+    const std::size_t before = pending.folders();
+    const bool flushed = Platform::syncFolder(folder.file.folder->get());
+    const int errnum = errno;
+    const QStringList names = pending.take(folder.file.folder.get());
+    if (!flushed) {
+        reports.recordError(folder.text, writeError(errnum));
+        namesLost(names, errnum);
     }
+    letGoOfFolders(before);
 }
 
 void CopyFlusher::nameAll(std::vector<Step> &files)
@@ -380,24 +418,28 @@ void CopyFlusher::nameAll(std::vector<Step> &files)
 
 // A durable file takes its name and counts, or is removed with an entry;
 // shown of its bytes are in the events' count already. The count moves in
-// one step, so that no event shows it lower meanwhile.
+// one step, so that no event shows it lower meanwhile. The name waits in
+// pending until a sync or its folder's flush makes it durable.
 void CopyFlusher::name(Step &step, quint64 shown)
 {
     File &file = step.file;
     file.output.reset();
     // Never over anything: a clash in the new backup is an error.
     bool temporaryStays;
-    const bool named = Platform::renameNew(file.folder->get(), file.temporary, file.name, &temporaryStays);
+    const bool renamed = Platform::renameNew(file.folder->get(), file.temporary, file.name, &temporaryStays);
     const int errnum = errno;
     {
         const std::lock_guard<std::mutex> locked(lock);
         writtenBack -= shown;
-        if (named)
+        if (renamed)
             copied += step.bytes;
     }
-    if (!named)
+    if (!renamed) {
         drop(step, writingError(errnum));
-    else if (temporaryStays)
+        return;
+    }
+    keepPending(step);
+    if (temporaryStays)
         drop(step, QString()); // the hidden name only: the file has its own
     else
         finished(step);
@@ -415,6 +457,64 @@ void CopyFlusher::abandon(Batch &batch)
     for (Step &folder : unsynced)
         finished(folder);
     unsynced.clear();
+    forgetNames();
+}
+
+// A named file, whose name is durable with its folder's next flush or the
+// next sync. Its folder is held for that, and counts as a descriptor.
+void CopyFlusher::keepPending(const Step &step)
+{
+    if (!pending.add(step.file.folder, step.text))
+        return;
+    {
+        const std::lock_guard<std::mutex> locked(lock);
+        ++waiting;
+        ++foldersForNames;
+    }
+}
+
+// Each folder with files named since its last flush, flushed on its own;
+// the files of one whose flush fails are reported. After a stop none is
+// flushed: the backup goes.
+void CopyFlusher::flushNamedFolders()
+{
+    const std::size_t before = pending.folders();
+    for (const auto &[folder, names] : pending.takeAll()) {
+        if (!stop && !Platform::syncFolder(folder->get()))
+            namesLost(names, errno);
+    }
+    letGoOfFolders(before);
+}
+
+// Names that the disk may not hold: each file is an entry of its own.
+void CopyFlusher::namesLost(const QStringList &keys, int errnum)
+{
+    const QString message = writeError(errnum);
+    for (const QString &key : keys)
+        reports.recordError(key, message);
+}
+
+// Once a sync made every name durable, or after a stop.
+void CopyFlusher::forgetNames()
+{
+    const std::size_t before = pending.folders();
+    pending.takeAll();
+    letGoOfFolders(before);
+}
+
+// The folders that pending let go of since it held before, closed by now
+// unless a step still holds them.
+void CopyFlusher::letGoOfFolders(std::size_t before)
+{
+    const int gone = int(before - pending.folders());
+    if (gone == 0)
+        return;
+    {
+        const std::lock_guard<std::mutex> locked(lock);
+        waiting -= gone;
+        foldersForNames -= gone;
+    }
+    changed.notify_all();
 }
 
 // A file not kept: removed, with an entry under its key unless message is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pendingnames.h"
 #include "platform/handles.h"
 
 #include <QByteArray>
@@ -34,11 +35,18 @@
 //   handed-over order. A folder's entries are durable with the batch after
 //   the one that named its last entry, the last ones with one more sync at
 //   the end.
-// - When a batch's sync fails (another program's failed write on the same
-//   disk fails it too), each of its files and folders gets a flush of its
-//   own, so that only the failing ones are removed and reported.
+// - A file's new name is durable only with the next sync. When a batch's
+//   sync fails (another program's failed write on the same disk fails it
+//   too, and so does an aborted journal), each of its files and folders
+//   gets a flush of its own, so that only the failing ones are removed and
+//   reported; so does each folder that holds files named since the last
+//   good sync, and each of those files is reported where that fails.
 // Elsewhere (FUSE, ntfs3, ...) the write-back thread flushes, names and
-// counts each file in turn, and flushes each folder.
+// counts each file in turn, and flushes each folder once all its entries
+// are named; where that fails, so are the files named in it.
+//
+// Either way a file reported so may still show under its name until the
+// disk is mounted again: the report tells what the disk may not hold.
 //
 // An event tells the bytes on the disk by then: those counted, and those of
 // files written back that wait for their batch. It waits for the write-back
@@ -146,6 +154,7 @@ private:
     void perform(Step &step);
     void keepAlone(Step &step);
     void syncFolderAlone(Step &step);
+    bool namesHoldTheWalk() const;
     void writeBack(Step &step);
     void addToBatch(Step &&step);
     void closeBatch();
@@ -156,11 +165,17 @@ private:
     void syncBatch(Batch &batch);
     int flushedLast(const Batch &batch) const;
     void flushEach(Batch &batch);
+    void flushFolder(const Step &folder);
     void nameAll(std::vector<Step> &files);
     void abandon(Batch &batch);
 
     // Either thread's.
     void name(Step &step, quint64 shown);
+    void keepPending(const Step &step);
+    void flushNamedFolders();
+    void namesLost(const QStringList &keys, int errnum);
+    void forgetNames();
+    void letGoOfFolders(std::size_t before);
     void drop(Step &step, const QString &message);
     void dropWritten(Step &step, const QString &message);
     void finished(Step &step);
@@ -176,7 +191,8 @@ private:
     std::deque<Step> steps;
     Batch open; // the write-back thread's
     std::deque<Batch> closed; // waiting for the sync thread
-    int waiting = 0; // files and folders handed over and not done
+    int waiting = 0; // files and folders handed over and not done, and folders held for names
+    int foldersForNames = 0; // held by pending, counted in waiting too
     quint64 bytesAhead = 0; // handed over and not yet written back
     quint64 copied = 0;
     quint64 writtenBack = 0; // in batches, not yet counted
@@ -188,4 +204,7 @@ private:
     std::thread writer;
     std::thread syncer;
     std::vector<Step> unsynced; // the sync thread's: folders whose entries are all named
+    // The sync thread's where the run is batched, else the write-back
+    // thread's.
+    PendingNames pending;
 };

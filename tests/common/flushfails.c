@@ -9,6 +9,11 @@
  * - syncfs() fails with EIO while the process holds such a file or folder
  *   open, and always while TOLVA_SYNCFS_FAILS is set, as when another
  *   program's write to the same disk failed.
+ * - TOLVA_JOURNAL_ABORT_AFTER=n makes the n-th syncfs() and every flush
+ *   after it fail with EIO, as a journal aborted mid-copy does (the writes
+ *   and renames themselves still pass). The syncs count from the first
+ *   flush that sees the value; one that sees another value or none starts
+ *   the count anew.
  * - TOLVA_FLUSH_DELAY_MS=n makes every flush take n milliseconds longer, as
  *   a slow disk does: fsync(), fdatasync(), syncfs(), and a
  *   sync_file_range() that waits for the end of the write-back.
@@ -34,6 +39,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -151,6 +157,29 @@ static int failWith(int error)
     return -1;
 }
 
+/* Whether the journal has aborted by this flush, as TOLVA_JOURNAL_ABORT_AFTER
+ * says; a sync counts towards it. */
+static int journalAborted(int isSync)
+{
+    static pthread_mutex_t guard = PTHREAD_MUTEX_INITIALIZER;
+    static char counting[32]; /* the value the count is for */
+    static long syncs;
+    const int saved = errno;
+    const char *after = getenv("TOLVA_JOURNAL_ABORT_AFTER");
+    pthread_mutex_lock(&guard);
+    if (!after || strcmp(after, counting) != 0) {
+        snprintf(counting, sizeof counting, "%s", after ? after : "");
+        syncs = 0;
+    }
+    if (isSync)
+        ++syncs;
+    const long abortsAt = atol(counting);
+    const int aborted = abortsAt > 0 && syncs >= abortsAt;
+    pthread_mutex_unlock(&guard);
+    errno = saved;
+    return aborted;
+}
+
 /* Whether the process holds a file or folder open that the disk cannot
  * write. */
 static int holdsUnwritable(void)
@@ -183,7 +212,8 @@ int fsync(int descriptor)
     static int (*next)(int);
     if (!next)
         lookUp(&next, "fsync");
-    return cannotCommit(beginFlush(descriptor, 0, NULL).text) ? failWith(EIO) : next(descriptor);
+    const struct Path path = beginFlush(descriptor, 0, NULL);
+    return journalAborted(0) || cannotCommit(path.text) ? failWith(EIO) : next(descriptor);
 }
 
 int fdatasync(int descriptor)
@@ -191,7 +221,8 @@ int fdatasync(int descriptor)
     static int (*next)(int);
     if (!next)
         lookUp(&next, "fdatasync");
-    return cannotCommit(beginFlush(descriptor, 0, NULL).text) ? failWith(EIO) : next(descriptor);
+    const struct Path path = beginFlush(descriptor, 0, NULL);
+    return journalAborted(0) || cannotCommit(path.text) ? failWith(EIO) : next(descriptor);
 }
 
 int sync_file_range(int descriptor, off_t offset, off_t length, unsigned int flags)
@@ -199,6 +230,8 @@ int sync_file_range(int descriptor, off_t offset, off_t length, unsigned int fla
     static int (*next)(int, off_t, off_t, unsigned int);
     if (!next)
         lookUp(&next, "sync_file_range");
+    if ((flags & (SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WAIT_AFTER)) && journalAborted(0))
+        return failWith(EIO);
     if (flags & SYNC_FILE_RANGE_WAIT_AFTER) {
         if (cannotFlush(beginFlush(descriptor, 'f', NULL).text))
             return failWith(EIO);
@@ -215,7 +248,7 @@ int syncfs(int descriptor)
         lookUp(&next, "syncfs");
     beginFlush(descriptor, 's', "TOLVA_SYNCFS_DELAY_MS");
     const int saved = errno;
-    const int fails = getenv("TOLVA_SYNCFS_FAILS") != NULL || holdsUnwritable();
+    const int fails = journalAborted(1) || getenv("TOLVA_SYNCFS_FAILS") != NULL || holdsUnwritable();
     errno = saved;
     return fails ? failWith(EIO) : next(descriptor);
 }

@@ -11,6 +11,7 @@
 #include "computesourcessizethread.h"
 #include "copyflusher.h"
 #include "filecopythread.h"
+#include "filedata.h"
 #include "flushfails.h"
 #include "links.h"
 #include "loopvolumes.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <climits>
@@ -98,6 +100,41 @@ enum class Hostile {
 };
 
 const QString fencedMessage = QStringLiteral("Could not copy folder: It is where the backup is written");
+// The disk's journal aborts at the n-th sync from now on (the preload's
+// TOLVA_JOURNAL_ABORT_AFTER): that sync and every flush after it fail. At
+// the end one flush sees the variable gone, so that the next abort counts
+// anew.
+class JournalAbort
+{
+public:
+    explicit JournalAbort(int atSync)
+        : setting(std::in_place, "TOLVA_JOURNAL_ABORT_AFTER", QByteArray::number(atSync))
+    {
+    }
+    ~JournalAbort()
+    {
+        setting.reset();
+        ::fsync(-1);
+    }
+
+private:
+    std::optional<ScopedEnv> setting;
+};
+
+// What a flusher driven by a test reports: its entries, and the hidden
+// copies it gives up removed.
+class FlusherReports : public CopyFlusher::Reports
+{
+public:
+    QMap<QString, QString> errors;
+
+    void recordError(const QString &key, const QString &message) override { errors.insert(key, message); }
+    void removeLeftover(int folder, const QByteArray &temporary, const QString &) override
+    {
+        ::unlinkat(folder, temporary.constData(), 0);
+    }
+    void postProgress(quint64, const QString &) override {}
+};
 
 } // namespace
 
@@ -391,7 +428,7 @@ private slots:
         QTest::newRow("folder flush fails")
             << QStringList{"a-flush-fails/", "a-flush-fails/x.bin", "a-flush-fails/y/", "a-flush-fails/y/z.bin",
                            "b.bin"}
-            << 0 << false << QStringList{"src/a-flush-fails", writeFailed}
+            << 0 << false << QStringList{"src/a-flush-fails", writeFailed, "src/a-flush-fails/x.bin", writeFailed}
             << QStringList{"src", "src/a-flush-fails", "src/a-flush-fails/x.bin", "src/a-flush-fails/y",
                            "src/a-flush-fails/y/z.bin", "src/b.bin"}
             << QByteArrayList();
@@ -583,6 +620,135 @@ private slots:
             QVERIFY2(fileFlushes >= 2 * fileCount, qPrintable(QString::number(fileFlushes)));
         else
             QVERIFY2(fileFlushes <= fileCount + 1, qPrintable(QString::number(fileFlushes)));
+    }
+
+    // A rename is on the disk only with the next sync, or with its folder's
+    // flush where each file is flushed on its own. Where that fails, each
+    // file named since the last good sync is an entry of its own (under its
+    // source path, with the folders' entries): the disk may not hold it
+    // under its name. An aborted journal fails the sync after the first
+    // names and every flush after it, so that nothing of the run stays; on
+    // FUSE a folder whose flush fails takes only its own files along.
+    void failedSyncsReportNames_data()
+    {
+        QTest::addColumn<bool>("onFuse");
+        QTest::addColumn<QStringList>("entries"); // below src, as in flushFaults
+        QTest::addColumn<int>("journalAbortsAt"); // that sync of the run, or 0
+        QTest::addColumn<QStringList>("lost"); // below the test's folder ("backup": the new one)
+
+        const QStringList tree{"a.bin", "sub/", "sub/b.bin", "sub/c.bin", "sub/deeper/", "sub/deeper/d.bin", "e.bin"};
+        QStringList everything{"backup", "target", "src"};
+        for (const QString &entry : tree)
+            everything << QStringLiteral("src/") + QString(entry).remove(QRegularExpression(QStringLiteral("/$")));
+        QTest::newRow("ext4, the journal aborts at the second sync") << false << tree << 2 << everything;
+        QTest::newRow("FUSE, a folder's flush fails")
+            << true
+            << QStringList{"a.bin", "keep/", "keep/b.bin", "x-flush-fails/", "x-flush-fails/c.bin",
+                           "x-flush-fails/d.bin", "x-flush-fails/inner/", "x-flush-fails/inner/e.bin"}
+            << 0 << QStringList{"src/x-flush-fails", "src/x-flush-fails/c.bin", "src/x-flush-fails/d.bin"};
+    }
+
+    void failedSyncsReportNames()
+    {
+        QFETCH(bool, onFuse);
+        QFETCH(QStringList, entries);
+        QFETCH(int, journalAbortsAt);
+        QFETCH(QStringList, lost);
+        REQUIRE_FLUSHFAILS();
+        if (onFuse) {
+            REQUIRE_LOOP_VOLUME(exfatVolume);
+            moveTargetToExfat();
+        }
+        makeTree(src, entries, 1000);
+        setSourceTable(app, {{src, 100000}});
+        const QString backup = target + app.nextBackupFolderName();
+
+        std::optional<JournalAbort> journal;
+        if (journalAbortsAt > 0)
+            journal.emplace(journalAbortsAt);
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        QCOMPARE(runCopy(copy, recorder), backup);
+        journal.reset();
+        checkDoneIsLast(recorder);
+        QMap<QString, QString> expected;
+        for (const QString &path : std::as_const(lost))
+            expected.insert(path == QLatin1String("backup") ? backup : root + QLatin1Char('/') + path,
+                            QStringLiteral("Could not write file: Input/output error"));
+        QCOMPARE(app.copyErrors(), expected);
+        // The others are whole under their names.
+        for (const QString &entry : std::as_const(entries)) {
+            if (entry.endsWith(QLatin1Char('/')) || lost.contains(QStringLiteral("src/") + entry))
+                continue;
+            QVERIFY2(contents(backup + QStringLiteral("/src/") + entry) == contents(src + QLatin1Char('/') + entry),
+                     qPrintable(entry));
+        }
+    }
+
+    // The flusher on its own, one batch at a time (a drain() ends each),
+    // with the journal aborting at the sync after the last batch given: the
+    // files named before the last good sync keep their names and are not
+    // reported; those named since are, each on its own, as are those of the
+    // batch whose sync failed.
+    void failedSyncAfterBatches_data()
+    {
+        QTest::addColumn<QList<QStringList>>("batches");
+        QTest::addColumn<int>("abortsAt"); // the batch whose sync fails; batches.size(): the last sync
+        QTest::addColumn<QStringList>("lost");
+
+        const QList<QStringList> three{{"a1", "a2"}, {"b1", "b2", "b3"}, {"c1", "c2"}};
+        QTest::newRow("the next batch's sync") << three << 2 << QStringList{"b1", "b2", "b3", "c1", "c2"};
+        QTest::newRow("the sync at the end") << three.mid(0, 2) << 2 << QStringList{"b1", "b2", "b3"};
+    }
+
+    void failedSyncAfterBatches()
+    {
+        QFETCH(QList<QStringList>, batches);
+        QFETCH(int, abortsAt);
+        QFETCH(QStringList, lost);
+        REQUIRE_FLUSHFAILS();
+        const QString path = root + QStringLiteral("/named");
+        makeFolder(path);
+        const auto folder = std::make_shared<const Platform::Handle>(
+            Platform::openFolder(AT_FDCWD, QFile::encodeName(path), false));
+        QVERIFY(*folder);
+        QVERIFY(Platform::fileSystemSyncIsDurable(folder->get())); // one sync for each batch
+
+        FlusherReports reports;
+        const std::atomic<bool> stop{false};
+        CopyFlusher flusher(reports, stop);
+        flusher.start(folder->get());
+        std::optional<JournalAbort> journal;
+        for (qsizetype i = 0; i <= batches.size(); ++i) {
+            if (i == abortsAt)
+                journal.emplace(1);
+            if (i == batches.size())
+                break;
+            for (const QString &name : std::as_const(batches[i])) {
+                const QByteArray temporary = '.' + QFile::encodeName(name) + ".part";
+                Platform::Handle output = Platform::createFile(folder->get(), temporary);
+                QVERIFY(output);
+                const QByteArray data = name.toUtf8().repeated(100);
+                QVERIFY(writeAll(output.get(), data.constData(), size_t(data.size())));
+                flusher.file({std::move(output), folder, temporary, QFile::encodeName(name),
+                              path + QLatin1Char('/') + name},
+                             QStringLiteral("src/") + name, quint64(data.size()));
+            }
+            flusher.drain();
+        }
+        flusher.finish();
+        journal.reset();
+
+        QMap<QString, QString> expected;
+        for (const QString &name : std::as_const(lost))
+            expected.insert(QStringLiteral("src/") + name, QStringLiteral("Could not write file: Input/output error"));
+        QCOMPARE(reports.errors, expected);
+        for (const QStringList &batch : std::as_const(batches)) {
+            for (const QString &name : batch) {
+                if (!lost.contains(name))
+                    QVERIFY2(contents(path + QLatin1Char('/') + name) == name.toUtf8().repeated(100), qPrintable(name));
+            }
+        }
     }
 
     // The events go on while a batch waits for its sync; its files take
