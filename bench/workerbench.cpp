@@ -42,6 +42,8 @@
 
 #include "usbtestbed.h"
 
+#include "benchsupport.h"
+
 #include "alertform.h"
 #include "backupapplication.h"
 #include "backupinprogressform.h"
@@ -89,10 +91,6 @@
 
 namespace {
 
-constexpr int smallFiles = 20000;
-constexpr int smallFilesPerFolder = 1000; // in each of d00 to d19
-constexpr int largeFiles = 4;
-constexpr qint64 largeFileSize = qint64(256) << 20;
 
 // Ends a local event loop when the worker's done event arrives, as a page's
 // event() would, and counts what came before.
@@ -186,40 +184,11 @@ std::vector<double> alternatedMedians(const std::vector<TimedRun> &sides)
     return medians;
 }
 
-// The peers run as a user would run them: without umockdev's preload.
-QProcessEnvironment plainEnvironment()
-{
-    return ModelledUsbDisk::environmentWithoutPreload();
-}
-
 // The engine's copies run in this process's testbed, where the disks they
 // write to are external.
 QProcessEnvironment testbedEnvironment()
 {
     return QProcessEnvironment::systemEnvironment();
-}
-
-bool runProcess(const QProcessEnvironment &environment, const QString &program,
-                const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!output)
-        process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    const bool ran = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-    if (output)
-        *output = process.readAllStandardOutput().trimmed();
-    if (!ran)
-        std::fprintf(stderr, "%s failed\n", qPrintable(program));
-    return ran;
-}
-
-bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    return runProcess(plainEnvironment(), program, arguments, output);
 }
 
 void removeTree(const QString &path)
@@ -242,52 +211,6 @@ double rsyncFsync(const QStringList &sources, const QString &target)
         runTool(QStringLiteral("rsync"), QStringList{QStringLiteral("-a"), QStringLiteral("--fsync")} + sources
                                              + QStringList{target});
     });
-}
-
-void writeRandomFile(const QString &path, qint64 size, std::mt19937_64 &random)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (qint64 left = size; left > 0;) {
-        auto *words = reinterpret_cast<quint64 *>(chunk.data());
-        for (size_t i = 0; i < size_t(chunk.size()) / sizeof(quint64); ++i)
-            words[i] = random();
-        const qint64 part = qMin<qint64>(left, chunk.size());
-        file.write(chunk.constData(), part);
-        left -= part;
-    }
-}
-
-// 20 folders of 10 folders of 100 files of 1 to 16 KiB.
-qint64 buildSmallTree(const QString &root)
-{
-    std::mt19937_64 random(1);
-    std::uniform_int_distribution<qint64> sizes(1024, 16384);
-    qint64 total = 0;
-    for (int i = 0; i < smallFiles; ++i) {
-        const QString folder = root + QStringLiteral("/d%1/e%2")
-                                          .arg(i / smallFilesPerFolder, 2, 10, QLatin1Char('0'))
-                                          .arg(i / 100 % 10);
-        if (i % 100 == 0)
-            QDir().mkpath(folder);
-        const qint64 size = sizes(random);
-        writeRandomFile(folder + QStringLiteral("/f%1.dat").arg(i % 100), size, random);
-        total += size;
-    }
-    return total;
-}
-
-qint64 buildLargeTree(const QString &root)
-{
-    std::mt19937_64 random(2);
-    QDir().mkpath(root);
-    for (int i = 0; i < largeFiles; ++i)
-        writeRandomFile(root + QStringLiteral("/large%1.bin").arg(i), largeFileSize, random);
-    return largeFiles * largeFileSize;
 }
 
 void report(const char *what, const char *peer, double engine, double other)
@@ -968,13 +891,7 @@ void reportSparse(const QString &root)
 {
     const QString sparse = root + QStringLiteral("/sparse");
     QDir().mkpath(sparse);
-    QFile file(sparse + QStringLiteral("/holes.img"));
-    if (file.open(QIODevice::WriteOnly) && file.resize(qint64(5) << 30)) {
-        for (const qint64 at : {qint64(0), qint64(1) << 30, (qint64(5) << 30) - 4096}) {
-            file.seek(at);
-            file.write(QByteArray(4096, 'x'));
-        }
-        file.close();
+    if (writeSparseFile(sparse + QStringLiteral("/holes.img"))) {
         const QString target = root + QStringLiteral("/target-sparse/");
         qint64 engineBlocks = 0;
         qint64 cpBlocks = 0;
