@@ -10,6 +10,7 @@
 #include "computesourcessizethread.h"
 #include "copyflusher.h"
 #include "filecopythread.h"
+#include "filedata.h"
 #include "flushfails.h"
 #include "links.h"
 #include "loopvolumes.h"
@@ -378,6 +379,9 @@ private slots:
         QTest::newRow("last flush fails")
             << QStringList{"a.bin", "b.bin", "c-flush-fails.bin"} << QList<qint64>{1000, 2000, 3000}
             << false;
+        QTest::newRow("write-back fails in the middle of 200 blocks")
+            << QStringList{"a.bin", "b-flush-fails.bin", "c.bin"} << QList<qint64>{1000, 200 * block, 3000}
+            << false;
         QStringList manyFailing = many;
         manyFailing[70] = QStringLiteral("f070-flush-fails.bin");
         manyFailing[149] = QStringLiteral("f149-flush-fails.bin");
@@ -420,7 +424,10 @@ private slots:
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString name = QFileInfo(files[i]).fileName();
             expected << copyProgress(progressPercent(counted, total), name);
-            const qint64 blocks = (sizes[i] + block - 1) / block;
+            qint64 blocks = (sizes[i] + block - 1) / block;
+            // A failing copy stops where it first waits for its write-back.
+            if (failing(files[i]))
+                blocks = qMin(blocks, qint64(writeBehindBytes) / block - 1);
             for (qint64 k = 64; k <= blocks; k += 64)
                 expected << copyProgress(progressPercent(counted + quint64(k * block), total), name);
             if (failing(files[i]))
