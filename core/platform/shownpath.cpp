@@ -69,6 +69,18 @@ void appendEscaped(QString *shown, uchar byte)
     shown->append(QLatin1Char(digits[byte & 0xf]));
 }
 
+// A control character would break the line or vanish from it.
+bool isControl(char32_t code)
+{
+    return code < 0x20 || code == 0x7f;
+}
+
+// A byte that shows as "\xhh" and reads back as itself.
+bool isEscapedByte(int byte)
+{
+    return byte >= 0x80 || byte == '\\' || isControl(char32_t(byte));
+}
+
 // A backslash at bytes[0] that would read as the start of "\xhh".
 bool looksLikeEscape(const uchar *bytes, qsizetype left)
 {
@@ -81,9 +93,10 @@ QString shownPath(const QByteArray &bytes)
 {
     const uchar *const data = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype size = bytes.size();
-    // Most paths are plain ASCII without a backslash: one pass tells.
+    // Most paths are plain printable ASCII without a backslash: one pass
+    // tells.
     qsizetype at = 0;
-    while (at < size && data[at] < 0x80 && data[at] != '\\')
+    while (at < size && data[at] < 0x80 && data[at] != '\\' && !isControl(data[at]))
         ++at;
     if (at == size)
         return QString::fromLatin1(bytes);
@@ -93,7 +106,7 @@ QString shownPath(const QByteArray &bytes)
     while (at < size) {
         char32_t code;
         const int length = sequenceAt(data + at, size - at, &code);
-        if (length == 0) {
+        if (length == 0 || isControl(code)) {
             appendEscaped(&shown, data[at]);
             ++at;
             continue;
@@ -125,7 +138,7 @@ QByteArray nativePath(const QString &shown)
     for (qsizetype at = 0; at < text.size(); ++at) {
         if (text[at] == '\\' && looksLikeEscape(data + at, text.size() - at)) {
             const int byte = hexValue(text[at + 2]) * 16 + hexValue(text[at + 3]);
-            if (byte >= 0x80 || byte == '\\') {
+            if (isEscapedByte(byte)) {
                 bytes += char(byte);
                 at += 3;
                 continue;

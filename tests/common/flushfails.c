@@ -6,6 +6,9 @@
  *   holds "commit-fails" has its data written, but fsync() and fdatasync()
  *   fail: the disk cannot write its metadata. Everything else is flushed as
  *   usual.
+ * - As the kernel reports a write-back error once per open file
+ *   description, a "flush-fails" file's flush fails only the first time
+ *   through a descriptor; later ones through it return 0, writing nothing.
  * - syncfs() fails with EIO while the process holds such a file or folder
  *   open, and always while TOLVA_SYNCFS_FAILS is set, as when another
  *   program's write to the same disk failed.
@@ -40,6 +43,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -180,6 +184,29 @@ static int journalAborted(int isSync)
     return aborted;
 }
 
+/* A flush of a file the disk cannot write: EIO the first time through
+ * its open file description, then 0 with nothing written. The mark that
+ * the error was reported is the description's I/O signal (F_SETSIG, unused
+ * without O_ASYNC): it goes with the description, to a dup() too, and a
+ * file opened anew starts without it. */
+static int reportOnce(int descriptor)
+{
+    if (fcntl(descriptor, F_GETSIG) == SIGIO)
+        return 0;
+    fcntl(descriptor, F_SETSIG, SIGIO);
+    return failWith(EIO);
+}
+
+/* A flush of fsync()'s kind by next, or its failure. */
+static int flushOrFail(int descriptor, const char *path, int (*next)(int))
+{
+    if (journalAborted(0))
+        return failWith(EIO);
+    if (cannotFlush(path))
+        return reportOnce(descriptor);
+    return cannotCommit(path) ? failWith(EIO) : next(descriptor);
+}
+
 /* Whether the process holds a file or folder open that the disk cannot
  * write. */
 static int holdsUnwritable(void)
@@ -212,8 +239,7 @@ int fsync(int descriptor)
     static int (*next)(int);
     if (!next)
         lookUp(&next, "fsync");
-    const struct Path path = beginFlush(descriptor, 0, NULL);
-    return journalAborted(0) || cannotCommit(path.text) ? failWith(EIO) : next(descriptor);
+    return flushOrFail(descriptor, beginFlush(descriptor, 0, NULL).text, next);
 }
 
 int fdatasync(int descriptor)
@@ -221,8 +247,7 @@ int fdatasync(int descriptor)
     static int (*next)(int);
     if (!next)
         lookUp(&next, "fdatasync");
-    const struct Path path = beginFlush(descriptor, 0, NULL);
-    return journalAborted(0) || cannotCommit(path.text) ? failWith(EIO) : next(descriptor);
+    return flushOrFail(descriptor, beginFlush(descriptor, 0, NULL).text, next);
 }
 
 int sync_file_range(int descriptor, off_t offset, off_t length, unsigned int flags)
@@ -234,9 +259,9 @@ int sync_file_range(int descriptor, off_t offset, off_t length, unsigned int fla
         return failWith(EIO);
     if (flags & SYNC_FILE_RANGE_WAIT_AFTER) {
         if (cannotFlush(beginFlush(descriptor, 'f', NULL).text))
-            return failWith(EIO);
+            return reportOnce(descriptor);
     } else if ((flags & SYNC_FILE_RANGE_WAIT_BEFORE) && cannotFlush(pathOrEmpty(descriptor).text)) {
-        return failWith(EIO); /* no flush of its own: neither logged nor delayed */
+        return reportOnce(descriptor); /* no flush of its own: neither logged nor delayed */
     }
     return next(descriptor, offset, length, flags);
 }

@@ -337,6 +337,9 @@ private slots:
         QTest::newRow("last flush fails")
             << QStringList{"a.bin", "b.bin", "c-flush-fails.bin"} << QList<qint64>{1000, 2000, 3000}
             << false;
+        QTest::newRow("write-back fails in the middle of 200 blocks")
+            << QStringList{"a.bin", "b-flush-fails.bin", "c.bin"} << QList<qint64>{1000, 200 * block, 3000}
+            << false;
         QStringList manyFailing = many;
         manyFailing[70] = QStringLiteral("f070-flush-fails.bin");
         manyFailing[149] = QStringLiteral("f149-flush-fails.bin");
@@ -379,7 +382,10 @@ private slots:
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString name = QFileInfo(files[i]).fileName();
             expected << copyProgress(progressPercent(counted, total), name);
-            const qint64 blocks = (sizes[i] + block - 1) / block;
+            qint64 blocks = (sizes[i] + block - 1) / block;
+            // A failing copy stops where it first waits for its write-back.
+            if (failing(files[i]))
+                blocks = qMin(blocks, qint64(writeBehindBytes) / block - 1);
             for (qint64 k = 64; k <= blocks; k += 64)
                 expected << copyProgress(progressPercent(counted + quint64(k * block), total), name);
             if (failing(files[i]))
@@ -524,11 +530,12 @@ private slots:
     }
 
     // Each file system gets the flushes that keep its copies: one sync of
-    // the whole disk for a batch of files where that makes them durable
-    // (ext4), a flush of each file elsewhere (FUSE, as exfat-fuse is). A
-    // file whose flush fails is an entry of its own either way; where the
-    // batch's sync fails, each file gets a flush of its own, so that only
-    // the failing one is reported, whoever made the sync fail.
+    // the whole disk and one flush of a file or folder for a batch of files
+    // where that makes them durable (ext4), a flush of each file and each
+    // folder elsewhere (FUSE, as exfat-fuse is). A file whose flush fails is
+    // an entry of its own either way; where the batch's sync fails, each
+    // file gets a flush of its own, so that only the failing one is
+    // reported, whoever made the sync fail.
     void flushRoads_data()
     {
         QTest::addColumn<bool>("onFuse");
@@ -607,19 +614,32 @@ private slots:
         const int fileFlushes = int(flushed.size());
         const int syncs = int(flushes.lines().filter(QRegularExpression(QStringLiteral("^s "))).size());
         const int fileCount = int(files.size());
+        // The folders of the copy, src and those below it; not the backup
+        // folder, which the run flushes itself at its end.
+        const QRegularExpression copiedFolder(QStringLiteral("^d ")
+                                              + QRegularExpression::escape(backup + QLatin1Char('/')));
+        const int folderFlushes = int(flushes.lines().filter(copiedFolder).size());
+        const int folderCount = 1 + int(entries.filter(QRegularExpression(QStringLiteral("/$"))).size());
         if (onFuse) {
             QCOMPARE(syncs, 0);
             QCOMPARE(fileFlushes, fileCount);
+            // Each folder once all its entries have their names.
+            QCOMPARE(folderFlushes, folderCount);
             return;
         }
         // One sync for the files, one for the folders they went into.
         QVERIFY2(syncs >= 1 && syncs <= 2, qPrintable(QString::number(syncs)));
-        // Each file's write-back, the batch's last file's flush, and on a
-        // failed sync each file's own flush.
-        if (eachFlushed)
+        // On a failed sync each file's own flush after its write-back.
+        if (eachFlushed) {
             QVERIFY2(fileFlushes >= 2 * fileCount, qPrintable(QString::number(fileFlushes)));
-        else
-            QVERIFY2(fileFlushes <= fileCount + 1, qPrintable(QString::number(fileFlushes)));
+            return;
+        }
+        // Each file's write-back once, and with each sync one flush of a
+        // file or a folder: on FAT and exFAT that flush is what sends the
+        // disk its cache flush.
+        const int writeBacks = int(QSet<QString>(flushed.cbegin(), flushed.cend()).size());
+        QCOMPARE(writeBacks, fileCount);
+        QCOMPARE(fileFlushes - writeBacks + folderFlushes, syncs);
     }
 
     // A rename is on the disk only with the next sync, or with its folder's

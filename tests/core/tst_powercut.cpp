@@ -26,6 +26,12 @@ const QEvent::Type copyDone = BackupThreadCopyDoneEvent::eventType;
 const ModelledUsbDisk::Model cutDisk{2, 20, true};
 constexpr int diskMebibytes = 64;
 
+// The fewest device flushes a copy makes, however its batches fall: the
+// last batch's sync of the disk and flush of its last file, then one more
+// of each for the folders; each of them sends the disk a flush of its own.
+// A cut after at most this many comes before the copy ends.
+constexpr int fewestFlushes = 4;
+
 // Files of many sizes, modes and times in nested folders, one of them
 // private, one file large enough to be written back while it is copied, an
 // empty folder and a link.
@@ -75,7 +81,6 @@ class TestPowerCut : public QObject
     std::unique_ptr<QTemporaryDir> scratch;
     QString source;
     quint64 sourceBytes = 0;
-    qint64 flushesOfWholeCopy = 0;
 
     // Copies the source onto a fresh disk, which loses its power after
     // cutAfter flushes of the copy (0: never); the backup folder's path.
@@ -214,16 +219,17 @@ private slots:
         makeFolder(source);
         sourceBytes = makeSourceTree(source);
 
-        // How many flushes a whole copy makes: the cut points are parts of
-        // it. The copy makes this tree durable in one batch: a sync of the
-        // disk for its files, and one more for its folders.
+        // The cuts count on a copy making at least fewestFlushes; more come
+        // with more batches, or with the journal's own commits, as time
+        // goes.
         UsbTestbed usb;
         ModelledUsbDisk disk(scratch->path() + QStringLiteral("/measured"), diskMebibytes, cutDisk);
         QVERIFY2(disk.unavailable.isEmpty(), qPrintable(disk.unavailable));
         QVERIFY(usb.addDisk(disk.device));
+        qint64 flushesOfWholeCopy = 0;
         copyOnto(disk, 0, &flushesOfWholeCopy);
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
-        QVERIFY2(flushesOfWholeCopy >= 4, qPrintable(QString::number(flushesOfWholeCopy)));
+        QVERIFY2(flushesOfWholeCopy >= fewestFlushes, qPrintable(QString::number(flushesOfWholeCopy)));
         qInfo("a whole copy makes %lld device flushes", flushesOfWholeCopy);
     }
 
@@ -254,25 +260,23 @@ private slots:
         QVERIFY(contents(survivor + QStringLiteral("/unflushed")) == before);
     }
 
-    // Where the power goes, as the part of the whole copy's flushes done
-    // by then; past 1: after the copy has ended.
+    // Where the power goes: after so many of the copy's device flushes, up
+    // to the fewest it makes (its last one at the least), so that the cut
+    // always comes before the copy's end; 0: after the copy has ended.
     void onlyWholeFilesSurvive_data()
     {
-        QTest::addColumn<double>("partDone");
-        QTest::newRow("at the first flush") << 0.0;
-        QTest::newRow("a tenth in") << 0.1;
-        QTest::newRow("a third in") << 0.33;
-        QTest::newRow("half way") << 0.5;
-        QTest::newRow("two thirds in") << 0.67;
-        QTest::newRow("nine tenths in") << 0.9;
-        QTest::newRow("after the end") << 2.0;
+        QTest::addColumn<int>("cutAfter");
+        QTest::newRow("after the first flush") << 1;
+        QTest::newRow("after two flushes") << 2;
+        QTest::newRow("after three flushes") << 3;
+        QTest::newRow("after the fewest flushes a copy makes") << fewestFlushes;
+        QTest::newRow("after the end") << 0;
     }
 
     void onlyWholeFilesSurvive()
     {
-        QFETCH(double, partDone);
-        const bool afterTheEnd = partDone > 1;
-        const int cutAfter = afterTheEnd ? 0 : qMax(1, int(partDone * double(flushesOfWholeCopy)));
+        QFETCH(int, cutAfter);
+        const bool afterTheEnd = cutAfter == 0;
 
         UsbTestbed usb;
         ModelledUsbDisk disk(scratch->path() + QStringLiteral("/disk"), diskMebibytes, cutDisk);

@@ -9,9 +9,9 @@ class ShownPathTest : public QObject
     Q_OBJECT
 
 private slots:
-    // Every name shows as its own text, one that leads back to its bytes:
-    // bytes that are not UTF-8 as "\xhh", a backslash that would read as
-    // one as "\x5c".
+    // Every name shows as its own text on one line, one that leads back to
+    // its bytes: bytes that are not UTF-8 and control characters as "\xhh",
+    // a backslash that would read as one as "\x5c".
     void shownPaths_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -36,6 +36,18 @@ private slots:
         QTest::newRow("backslash that reads as an escape")
             << QByteArray("a\\x41\\xff") << QStringLiteral("a\\x5cx41\\x5cxff");
         QTest::newRow("backslash before a stray byte") << QByteArray("\\\xff") << QStringLiteral("\\\\xff");
+        QTest::newRow("newlines")
+            << QByteArray("/home/me/dir\nwith\nnewlines") << QStringLiteral("/home/me/dir\\x0awith\\x0anewlines");
+        QTest::newRow("carriage return and tab") << QByteArray("a\rb\tc") << QStringLiteral("a\\x0db\\x09c");
+        QTest::newRow("first and last C0 controls, escape sequence")
+            << QByteArray("\x01\x1b[31m\x1f") << QStringLiteral("\\x01\\x1b[31m\\x1f");
+        QTest::newRow("DEL") << QByteArray("a\x7f") << QStringLiteral("a\\x7f");
+        QTest::newRow("NUL") << QByteArray("a\0b", 3) << QStringLiteral("a\\x00b");
+        QTest::newRow("control between UTF-8 and a stray byte")
+            << QByteArray("caf\xc3\xa9\n\xff") << QString::fromUtf8("caf\xc3\xa9\\x0a\\xff");
+        QTest::newRow("backslash before a control") << QByteArray("\\\n") << QStringLiteral("\\\\x0a");
+        QTest::newRow("backslash that reads as an escaped control")
+            << QByteArray("a\\x0a") << QStringLiteral("a\\x5cx0a");
     }
 
     void shownPaths()
@@ -43,7 +55,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
         QCOMPARE(Platform::shownPath(bytes), shown);
-        QCOMPARE(Platform::shownPath(bytes.constData()), shown);
+        if (!bytes.contains('\0')) // a C string ends at its first NUL
+            QCOMPARE(Platform::shownPath(bytes.constData()), shown);
         QCOMPARE(Platform::nativePath(shown), bytes);
     }
 };

@@ -13,6 +13,8 @@
 #include "loopvolumes.h"
 #include "preparedeletethread.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -27,16 +29,28 @@ enum class Ending { Finished, Stopped, Failed };
 
 const QString oldName = QStringLiteral("2003-05-01-Test-01");
 
-// Whether this process may raise its hard descriptor limit: tried one
-// above, then put back.
-bool mayRaiseHardLimit(const struct rlimit &limit)
+// Set in a copy of this test that runs one case with a hard descriptor
+// limit lowered for good: a process cannot always raise it again.
+const char loweredHardLimit[] = "TOLVA_LOWERED_HARD_LIMIT";
+
+// Runs the current case of this test in a process of its own, with
+// loweredHardLimit set; whether it passed there, and its output.
+bool passesInChild(QByteArray *output)
 {
-    if (limit.rlim_max == RLIM_INFINITY)
-        return true;
-    struct rlimit above{limit.rlim_cur, limit.rlim_max + 1};
-    if (::setrlimit(RLIMIT_NOFILE, &above) != 0)
-        return false;
-    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    const QByteArray function = QTest::currentTestFunction();
+    const QByteArray tag = QTest::currentDataTag();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(loweredHardLimit), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromUtf8(function + ':' + tag)});
+    const bool ended = child.waitForFinished(90000);
+    *output = child.readAll();
+    // Neither skipped nor left out.
+    const QByteArray passed = "PASS   : TestWorkerDescriptors::" + function + '(' + tag + ')';
+    return ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+        && output->contains(passed);
 }
 
 // Each descriptor opened, closed or changed between two looks, with what it
@@ -193,7 +207,8 @@ private slots:
 
     // The copy keeps many files open until their batch is durable: as many
     // as the descriptor limit allows, raised up to the hard limit, and
-    // fewer where that is low. No file fails for want of a descriptor.
+    // fewer where that is low. No file fails for want of a descriptor. A
+    // lowered hard limit is lowered in a copy of this test of its own.
     void copyWithinDescriptorLimit_data()
     {
         QTest::addColumn<bool>("hardLimitToo");
@@ -209,11 +224,18 @@ private slots:
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
         if (saved.rlim_cur <= low)
             QSKIP("the descriptor limit is low already");
-        if (hardLimitToo && !mayRaiseHardLimit(saved))
-            QSKIP("a lowered hard limit could not be raised again (needs CAP_SYS_RESOURCE)");
+        if (hardLimitToo && !qEnvironmentVariableIsSet(loweredHardLimit)) {
+            QByteArray output;
+            QVERIFY2(passesInChild(&output), output.constData());
+            return;
+        }
         struct rlimit lowered{low, hardLimitToo ? low : saved.rlim_max};
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-        const auto restore = qScopeGuard([&] { QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0); });
+        // A lowered hard limit stays until its process ends.
+        const auto restore = qScopeGuard([&] {
+            if (!hardLimitToo)
+                QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        });
 
         const QString src = root + QStringLiteral("/src");
         const int files = 3 * int(low);
