@@ -82,3 +82,18 @@ tolva_add_qtest(tst_powercut UMOCKDEV
     LIBS tolvacore PkgConfig::UMOCKDEV tolva_usbdisk
     LABELS workers
     TIMEOUT 300)
+
+# What a backup takes on the disk against the sizing's estimate: an ext4 of
+# 1 KiB blocks and an exFAT of 4 KiB clusters, each of its own.
+set(TOLVA_USAGE_EXT4 "${CMAKE_CURRENT_BINARY_DIR}/usage-ext4")
+tolva_add_loop_volume(usage_ext4 "${TOLVA_USAGE_EXT4}" 32)
+set(TOLVA_USAGE_EXFAT "${CMAKE_CURRENT_BINARY_DIR}/usage-exfat")
+tolva_add_loop_volume(usage_exfat "${TOLVA_USAGE_EXFAT}" 8 exfat)
+tolva_add_qtest(tst_diskusage
+    SOURCES tst_diskusage.cpp workertesting.h
+    LIBS tolvacore PkgConfig::UMOCKDEV
+    UMOCKDEV
+    FIXTURES usage_ext4 usage_exfat
+    ENVIRONMENT "TOLVA_EXT4_VOLUME=${TOLVA_USAGE_EXT4}" "TOLVA_EXFAT_VOLUME=${TOLVA_USAGE_EXFAT}"
+    LABELS workers
+    TIMEOUT 180)
