@@ -4,12 +4,14 @@
 #include "externaldisk.h" // first: GLib's names clash with Qt's keywords
 
 #include "backupinprogressform.h"
+#include "completesuccessform.h"
 #include "customizeform.h"
 #include "gatedfolder.h"
 #include "loopvolumes.h"
 #include "mainform.h"
 #include "screentesting.h"
 #include "targetfullprepareform.h"
+#include "testfiles.h"
 #include "threadnames.h"
 #include "uitestmain.h"
 
@@ -58,6 +60,7 @@ private slots:
     void spaceDecision_data();
     void spaceDecision();
     void replacedPageDecidesNothing();
+    void sparseSourceStartsAtOnce();
 
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
@@ -328,6 +331,39 @@ void BackupNowTest::replacedPageDecidesNothing()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(app().currentPage(), main);
     QVERIFY(shownScreen<mainForm>());
+}
+
+// A source holding a 3 GiB sparse file with a few KiB of data, onto a disk
+// of a few MiB: the backup starts at once, the old backup beside it stays,
+// and the copy keeps the holes.
+void BackupNowTest::sparseSourceStartsAtOnce()
+{
+    const QString old = volume.mountPoint + QStringLiteral("/2001-01-01-MyBackup-01");
+    QVERIFY(QDir().mkpath(old));
+    QVERIFY(writeFile(old + QStringLiteral("/kept"), 100000, Fill::Data));
+    const QString images = sourceFolder.filePath(QStringLiteral("Images"));
+    QVERIFY(QDir().mkpath(images));
+    QFile image(images + QStringLiteral("/disk.img"));
+    QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(qint64(3) << 30));
+    QVERIFY(image.seek(qint64(2) << 30) && image.write(QByteArray(12000, 'x')) == 12000);
+    image.close();
+    setSources({images});
+    QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(30000)));
+
+    const QStringList before = backupFolders(volume.mountPoint);
+    app().backupNow();
+    QVERIFY(shownScreen<backupInProgressForm>());
+    QTRY_VERIFY_WITH_TIMEOUT(shownScreen<completeSuccessForm>(), 60000);
+    QVERIFY(QFileInfo::exists(old + QStringLiteral("/kept")));
+    QStringList made = backupFolders(volume.mountPoint);
+    for (const QString &backup : before)
+        made.removeAll(backup);
+    QCOMPARE(made.size(), 1);
+    const QString backup = volume.mountPoint + QLatin1Char('/') + made.first();
+    const QString copied = backup + QStringLiteral("/Images/disk.img");
+    QCOMPARE(QFileInfo(copied).size(), qint64(3) << 30);
+    QVERIFY(blocksOf({copied}) < (quint64(1) << 20));
+    QVERIFY(QDir(backup).removeRecursively() && QDir(old).removeRecursively());
 }
 
 TOLVA_UI_TEST_MAIN(BackupNowTest)
