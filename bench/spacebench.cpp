@@ -17,6 +17,7 @@
 #include "backupdata.h"
 #include "computesourcessizethread.h"
 #include "filecopythread.h"
+#include "sizetext.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -133,11 +134,6 @@ Outcome backUp(const QString &tree, const QString &target)
     return outcome;
 }
 
-double mib(quint64 bytes)
-{
-    return double(bytes) / 1048576;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -183,8 +179,9 @@ int main(int argc, char **argv)
             continue;
         const quint64 apparent = apparentBytes(tree.path);
         for (const FileSystem &system : fileSystems) {
-            // Room for every cluster the sparse file's holes take on exFAT.
-            const quint64 room = apparent * 4 + (quint64(512) << 20);
+            // Room for every cluster the sparse file's holes take on exFAT,
+            // in whole MiB.
+            const quint64 room = ((apparent * 4) >> 20 << 20) + (quint64(512) << 20);
             const QByteArray device = mountFresh(system, volume, room);
             if (device.isEmpty()) {
                 std::printf("%-16s %-6s skipped (no volume)\n", tree.name, system.name);
@@ -194,7 +191,8 @@ int main(int argc, char **argv)
             if (!external.contains(sysname) && usb.addDisk(sysname))
                 external.insert(sysname);
             const Outcome outcome = backUp(tree.path, volume + QLatin1Char('/'));
-            std::printf("%-16s %-6s %7.1f MiB   %-22.3f %-18.3f%s\n", tree.name, system.name, mib(outcome.taken),
+            std::printf("%-16s %-6s %10s   %-22.3f %-18.3f%s\n", tree.name, system.name,
+                        qPrintable(formatSize(outcome.taken)),
                         double(outcome.estimate) / double(outcome.taken), double(apparent) / double(outcome.taken),
                         outcome.errors ? qPrintable(QStringLiteral("  (%1 copy errors)").arg(outcome.errors)) : "");
             std::fflush(stdout);
