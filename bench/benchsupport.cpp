@@ -39,6 +39,30 @@ bool runTool(const QString &program, const QStringList &arguments, QByteArray *o
 }
 
 
+QByteArray mountFreshImage(const QStringList &mkfs, const QString &mounter, const QString &dir, quint64 bytes)
+{
+    const QString image = dir + QStringLiteral(".img");
+    QDir().mkpath(dir);
+    QFile::remove(image);
+    QByteArray device;
+    if (!runTool(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(bytes), image})
+        || !runTool(mkfs.first(), mkfs.mid(1) + QStringList{image})
+        || !runTool(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device))
+        return {};
+    if (!runTool(mounter, {QString::fromLocal8Bit(device), dir})) {
+        runTool(QStringLiteral("losetup"), {QStringLiteral("-d"), QString::fromLocal8Bit(device)});
+        return {};
+    }
+    return device;
+}
+
+void unmountImage(const QString &dir, const QByteArray &device)
+{
+    runTool(QStringLiteral("umount"), {dir});
+    runTool(QStringLiteral("losetup"), {QStringLiteral("-d"), QString::fromLocal8Bit(device)});
+    QFile::remove(dir + QStringLiteral(".img"));
+}
+
 void writeRandomFile(const QString &path, qint64 size, std::mt19937_64 &random)
 {
     QFile file(path);

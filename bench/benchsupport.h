@@ -23,6 +23,13 @@ bool runProcess(const QProcessEnvironment &environment, const QString &program, 
                 QByteArray *output = nullptr);
 bool runTool(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
 
+// A fresh image of bytes made by mkfs (the program and its options; the
+// image comes last) and loop-mounted at dir by mounter: its loop device, or
+// an empty one.
+QByteArray mountFreshImage(const QStringList &mkfs, const QString &mounter, const QString &dir, quint64 bytes);
+// Unmounts it and removes its image.
+void unmountImage(const QString &dir, const QByteArray &device);
+
 void writeRandomFile(const QString &path, qint64 size, std::mt19937_64 &random);
 // 20 folders of 10 folders of 100 files of 1 to 16 KiB; its bytes.
 qint64 buildSmallTree(const QString &root);

@@ -44,12 +44,12 @@ struct FileSystem
 {
     const char *name;
     QStringList mkfs; // the program and its options, the image last
-    QStringList mount; // likewise, then the device and the folder
+    QString mounter;
 };
 
 const FileSystem fileSystems[] = {
-    {"ext4", {QStringLiteral("mkfs.ext4"), QStringLiteral("-q"), QStringLiteral("-F")}, {QStringLiteral("mount")}},
-    {"exfat", {QStringLiteral("mkfs.exfat")}, {QStringLiteral("mount.exfat-fuse")}},
+    {"ext4", {QStringLiteral("mkfs.ext4"), QStringLiteral("-q"), QStringLiteral("-F")}, QStringLiteral("mount")},
+    {"exfat", {QStringLiteral("mkfs.exfat")}, QStringLiteral("mount.exfat-fuse")},
 };
 
 quint64 freeBytes(const QString &folder)
@@ -74,31 +74,6 @@ quint64 apparentBytes(const QString &tree)
     QByteArray output;
     runTool(QStringLiteral("du"), {QStringLiteral("-sb"), tree}, &output);
     return output.split('\t').value(0).toULongLong();
-}
-
-// A fresh volume of the file system, mounted at dir: its loop device.
-QByteArray mountFresh(const FileSystem &system, const QString &dir, quint64 bytes)
-{
-    const QString image = dir + QStringLiteral(".img");
-    QDir().mkpath(dir);
-    QFile::remove(image);
-    QByteArray device;
-    if (!runTool(QStringLiteral("truncate"), {QStringLiteral("-s"), QString::number(bytes), image})
-        || !runTool(system.mkfs.first(), system.mkfs.mid(1) + QStringList{image})
-        || !runTool(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device))
-        return {};
-    if (!runTool(system.mount.first(), system.mount.mid(1) + QStringList{QString::fromLocal8Bit(device), dir})) {
-        runTool(QStringLiteral("losetup"), {QStringLiteral("-d"), QString::fromLocal8Bit(device)});
-        return {};
-    }
-    return device;
-}
-
-void unmount(const QString &dir, const QByteArray &device)
-{
-    runTool(QStringLiteral("umount"), {dir});
-    runTool(QStringLiteral("losetup"), {QStringLiteral("-d"), QString::fromLocal8Bit(device)});
-    QFile::remove(dir + QStringLiteral(".img"));
 }
 
 struct Outcome
@@ -182,7 +157,7 @@ int main(int argc, char **argv)
             // Room for every cluster the sparse file's holes take on exFAT,
             // in whole MiB.
             const quint64 room = ((apparent * 4) >> 20 << 20) + (quint64(512) << 20);
-            const QByteArray device = mountFresh(system, volume, room);
+            const QByteArray device = mountFreshImage(system.mkfs, system.mounter, volume, room);
             if (device.isEmpty()) {
                 std::printf("%-16s %-6s skipped (no volume)\n", tree.name, system.name);
                 continue;
@@ -196,7 +171,7 @@ int main(int argc, char **argv)
                         double(outcome.estimate) / double(outcome.taken), double(apparent) / double(outcome.taken),
                         outcome.errors ? qPrintable(QStringLiteral("  (%1 copy errors)").arg(outcome.errors)) : "");
             std::fflush(stdout);
-            unmount(volume, device);
+            unmountImage(volume, device);
         }
     }
     return 0;

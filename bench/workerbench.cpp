@@ -259,27 +259,11 @@ QByteArray mountJournaled(const QString &dir, QString *why)
         *why = QStringLiteral("mounting a loop image needs root");
         return {};
     }
-    const QString image = dir + QStringLiteral(".img");
-    QByteArray device;
-    QDir().mkpath(dir);
-    if (!runTool(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("3G"), image})
-        || !runTool(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image})
-        || !runTool(QStringLiteral("losetup"), {QStringLiteral("--find"), QStringLiteral("--show"), image}, &device)) {
-        *why = QStringLiteral("cannot make a loop device");
-        return {};
-    }
-    if (!runTool(QStringLiteral("mount"), {QString::fromLocal8Bit(device), dir})) {
-        runTool(QStringLiteral("losetup"), {QStringLiteral("-d"), QString::fromLocal8Bit(device)});
-        *why = QStringLiteral("mount failed");
-        return {};
-    }
+    const QByteArray device = mountFreshImage({QStringLiteral("mkfs.ext4"), QStringLiteral("-q"), QStringLiteral("-F")},
+                                              QStringLiteral("mount"), dir, quint64(3) << 30);
+    if (device.isEmpty())
+        *why = QStringLiteral("cannot make or mount a loop image");
     return device;
-}
-
-void unmountJournaled(const QString &dir, const QByteArray &device)
-{
-    runTool(QStringLiteral("umount"), {dir});
-    runTool(QStringLiteral("losetup"), {QStringLiteral("-d"), QString::fromLocal8Bit(device)});
 }
 
 qint64 allocatedBlocks(const QString &path)
@@ -1063,7 +1047,7 @@ int main(int argc, char **argv)
     if (selected("sparse"))
         reportSparse(root);
     if (!loop.isEmpty())
-        unmountJournaled(journaled, loop);
+        unmountImage(journaled, loop);
 
     reportMemory(trees, baseKiB);
     std::printf("page cache %s before each timed run\n", coldCaches ? "dropped" : "not dropped");
