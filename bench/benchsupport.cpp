@@ -8,6 +8,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include <unistd.h>
 
 // The peers run as a user would run them: without umockdev's preload.
 QProcessEnvironment plainEnvironment()
@@ -38,6 +41,15 @@ bool runTool(const QString &program, const QStringList &arguments, QByteArray *o
     return runProcess(plainEnvironment(), program, arguments, output);
 }
 
+
+void startUnderWrapper(int argc, char **argv)
+{
+    std::vector<char *> arguments{const_cast<char *>("umockdev-wrapper")};
+    arguments.insert(arguments.end(), argv, argv + argc);
+    arguments.push_back(nullptr);
+    ::execvp("umockdev-wrapper", arguments.data());
+    std::fprintf(stderr, "cannot start umockdev-wrapper (package umockdev)\n");
+}
 
 QByteArray mountFreshImage(const QStringList &mkfs, const QString &mounter, const QString &dir, quint64 bytes)
 {

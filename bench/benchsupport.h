@@ -30,6 +30,10 @@ QByteArray mountFreshImage(const QStringList &mkfs, const QString &mounter, cons
 // Unmounts it and removes its image.
 void unmountImage(const QString &dir, const QByteArray &device);
 
+// Starts this program again, with argv, under umockdev-wrapper; returns
+// only when that cannot be done, having said so.
+void startUnderWrapper(int argc, char **argv);
+
 void writeRandomFile(const QString &path, qint64 size, std::mt19937_64 &random);
 // 20 folders of 10 folders of 100 files of 1 to 16 KiB; its bytes.
 qint64 buildSmallTree(const QString &root);

@@ -26,7 +26,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -113,12 +112,9 @@ Outcome backUp(const QString &tree, const QString &target)
 
 int main(int argc, char **argv)
 {
+    // The disks the benchmark writes to are put on a fake USB bus.
     if (!UsbTestbed::underWrapper()) {
-        std::vector<char *> arguments{const_cast<char *>("umockdev-wrapper")};
-        arguments.insert(arguments.end(), argv, argv + argc);
-        arguments.push_back(nullptr);
-        ::execvp("umockdev-wrapper", arguments.data());
-        std::fprintf(stderr, "cannot start umockdev-wrapper (package umockdev)\n");
+        startUnderWrapper(argc, argv);
         return 1;
     }
     QCoreApplication app(argc, argv);

@@ -969,12 +969,9 @@ int main(int argc, char **argv)
             arguments << QString::fromLocal8Bit(argv[i]);
         return walk ? runWalk(app, arguments) : runCancel(app, arguments);
     }
+    // The disks the benchmark writes to are put on a fake USB bus.
     if (!UsbTestbed::underWrapper()) {
-        std::vector<char *> arguments{const_cast<char *>("umockdev-wrapper")};
-        arguments.insert(arguments.end(), argv, argv + argc);
-        arguments.push_back(nullptr);
-        ::execvp("umockdev-wrapper", arguments.data());
-        std::fprintf(stderr, "cannot start umockdev-wrapper (package umockdev)\n");
+        startUnderWrapper(argc, argv);
         return 1;
     }
     const QString parent = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();

@@ -103,18 +103,17 @@ void BackupData::setSourceSize(const QString &path, quint64 size, quint64 onDisk
 void BackupData::sizeFor(const DiskUsage &disk)
 {
     QMutexLocker locker(&tablesLock);
-    if (sized && disk != sourcesSizedFor) {
+    if (sourcesSizedFor && disk != *sourcesSizedFor) {
         for (SourceSize &source : sourceMap)
             source = SourceSize();
     }
     sourcesSizedFor = disk;
-    sized = true;
 }
 
 DiskUsage BackupData::sizedFor() const
 {
     QMutexLocker locker(&tablesLock);
-    return sourcesSizedFor;
+    return sourcesSizedFor.value_or(DiskUsage());
 }
 
 quint64 BackupData::neededSpace() const
@@ -125,15 +124,15 @@ quint64 BackupData::neededSpace() const
     bool anySized = false;
     for (auto it = sourceMap.cbegin(); it != sourceMap.cend(); ++it) {
         sum += it->onDisk;
-        if (it->onDisk != SourceSize::notComputed) {
+        if (sourcesSizedFor && it->onDisk != SourceSize::notComputed) {
             anySized = true;
-            listing += sourcesSizedFor.listed(QFile::encodeName(QDir(it.key()).dirName()));
+            listing += sourcesSizedFor->listed(QFile::encodeName(QDir(it.key()).dirName()));
         }
     }
     // The backup folder itself, once a sizing has said on which disk and
     // there is something to copy into it.
-    if (sized && anySized)
-        sum += sourcesSizedFor.folder(listing);
+    if (anySized)
+        sum += sourcesSizedFor->folder(listing);
     return sum;
 }
 

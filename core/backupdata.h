@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The program's tables: the sources and their sizes, the target and the
 // name part of the backup folders, the deletion candidates, and the errors
 // of the last copy and deletion. The application owns one; the workers read
@@ -62,8 +64,7 @@ private:
 
     mutable QMutex tablesLock; // guards sourceMap, the disk it is sized for and targetFolder
     QMap<QString, SourceSize> sourceMap;
-    DiskUsage sourcesSizedFor; // guarded by tablesLock
-    bool sized = false; // whether a sizing has said which disk
+    std::optional<DiskUsage> sourcesSizedFor; // guarded by tablesLock; none before a sizing
     QString targetFolder;
     QString folderNamePart;
     QMap<QString, DeleteCandidate> candidateMap;

@@ -76,7 +76,7 @@ void ComputeSourcesSizeThread::run()
     // Keys never change while the pass runs; only sizes do, and only here.
     const QMap<QString, SourceSize> table = data.sources();
     for (auto it = table.cbegin(); it != table.cend() && !stopRequested; ++it) {
-        if (it->size != SourceSize::notComputed && it->onDisk != SourceSize::notComputed)
+        if (it->size != SourceSize::notComputed)
             continue;
         const QString &path = it.key();
         const QByteArray nativePath = QFile::encodeName(path);
@@ -93,7 +93,7 @@ void ComputeSourcesSizeThread::run()
             const quint64 fork = Platform::resourceForkSize(path);
             const quint64 onDisk = S_ISREG(status.st_mode) ? disk.file(AT_FDCWD, nativePath.constData(), status)
                                                            : disk.special();
-            data.setSourceSize(path, quint64(status.st_size) + fork, onDisk + (fork ? disk.written(fork) : 0));
+            data.setSourceSize(path, quint64(status.st_size) + fork, onDisk + disk.written(fork));
         }
         postToReceiver(new SourceSizeAdvanceEvent, false);
     }
@@ -167,7 +167,7 @@ private:
             return;
         const quint64 fork = forks.last() ? Platform::resourceForkSize(entry.path()) : 0;
         sums->bytes += quint64(status.st_size) + fork;
-        addMade(entry, disk.file(entry.folder, entry.name, status) + (fork ? disk.written(fork) : 0));
+        addMade(entry, disk.file(entry.folder, entry.name, status) + disk.written(fork));
     }
 
     // An entry that the copy makes in the backup, taking onDisk there.

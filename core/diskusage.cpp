@@ -92,6 +92,11 @@ DiskUsage DiskUsage::ofDescriptor(int descriptor)
     return usage;
 }
 
+quint64 DiskUsage::taken(const struct stat &status)
+{
+    return quint64(status.st_blocks) * 512;
+}
+
 bool DiskUsage::operator==(const DiskUsage &other) const
 {
     return unitBytes == other.unitBytes && keepsHoles == other.keepsHoles && folders == other.folders
@@ -116,7 +121,7 @@ quint64 DiskUsage::file(int folder, const char *name, const struct stat &status)
         return entryBytes;
     // Fewer blocks than bytes: holes, or data the source keeps compressed
     // or inline; only a look at the stretches of data tells.
-    if (keepsHoles && quint64(status.st_blocks) * 512 < size) {
+    if (keepsHoles && taken(status) < size) {
         const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(qstrlen(name)));
         const Platform::Handle input = Platform::openForReading(folder, bytes, false);
         if (input) {

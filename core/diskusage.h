@@ -19,8 +19,9 @@ public:
     // The disk that holds the folder at path; the default where it cannot
     // be reached.
     static DiskUsage ofFolder(const QString &path);
-    // The disk that holds an open descriptor.
-    static DiskUsage ofDescriptor(int descriptor);
+    // What an entry takes on the disk it is on, as that disk tells it: what
+    // removing it frees.
+    static quint64 taken(const struct stat &status);
 
     bool operator==(const DiskUsage &other) const;
     bool operator!=(const DiskUsage &other) const { return !(*this == other); }
@@ -44,6 +45,8 @@ public:
 
 private:
     enum class Folders { Blocks, FatEntries };
+
+    static DiskUsage ofDescriptor(int descriptor);
 
     quint64 roundedUp(quint64 bytes) const;
     quint64 dataStretches(int descriptor, quint64 size, quint64 *extents) const;

@@ -1,6 +1,7 @@
 #include "filedeletethread.h"
 
 #include "backupdata.h"
+#include "diskusage.h"
 #include "events.h"
 #include "folderwalk.h"
 #include "platform/handles.h"
@@ -121,7 +122,7 @@ bool FileDeleteThread::removeEntry(int folder, const char *name, const QString &
             return false;
         struct stat status;
         // What its removal frees, as the measurement counted it.
-        const quint64 size = Platform::statAt(folder, name, &status, false) ? quint64(status.st_blocks) * 512 : 0;
+        const quint64 size = Platform::statAt(folder, name, &status, false) ? DiskUsage::taken(status) : 0;
         if (!told.isEmpty() && (size >= largeFile || toldFor.hasExpired(longestWaitMs)))
             postTold();
         if (::unlinkat(folder, name, 0) == 0)
@@ -167,7 +168,7 @@ public:
         // them: the events of its files then reach the whole.
         struct stat status;
         if (::fstat(folder.descriptor, &status) == 0)
-            deletion.bytesDeleted += quint64(status.st_blocks) * 512;
+            deletion.bytesDeleted += DiskUsage::taken(status);
         return true;
     }
 

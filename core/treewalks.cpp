@@ -1,5 +1,6 @@
 #include "treewalks.h"
 
+#include "diskusage.h"
 #include "folderwalk.h"
 #include "platform/handles.h"
 #include "platform/finderinfo.h"
@@ -13,11 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-quint64 allocated(const struct stat &status)
-{
-    return quint64(status.st_blocks) * 512;
-}
 
 // The folder that holds the tree at path, and the tree's name in it. A walk
 // of the tree keeps to that folder's mount: a tree that is itself a mount
@@ -81,7 +77,7 @@ private:
             return FolderWalk::Next::Enter; // never through a link: the look did not follow one
         if (entryMount != mount)
             return FolderWalk::Next::Done; // a file mounted over one of the tree's
-        sum += allocated(status);
+        sum += DiskUsage::taken(status);
         if (forks.last() && S_ISREG(status.st_mode))
             sum += Platform::resourceForkSize(entry.path());
         return FolderWalk::Next::Done;
@@ -92,7 +88,7 @@ private:
     {
         struct stat status;
         if (listed && ::fstat(folder.descriptor, &status) == 0)
-            sum += allocated(status);
+            sum += DiskUsage::taken(status);
         forks.removeLast();
     }
 

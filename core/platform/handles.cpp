@@ -69,6 +69,11 @@ bool mountOf(int descriptor, MountId *mount)
     return statxAt(descriptor, "", AT_EMPTY_PATH, nullptr, mount);
 }
 
+bool mountOfPath(const QByteArray &path, MountId *mount)
+{
+    return statxAt(AT_FDCWD, path.constData(), 0, nullptr, mount);
+}
+
 static Handle openAt(int parent, const char *name, int flags, bool followLink)
 {
     if (!followLink)

@@ -68,6 +68,8 @@ struct MountId
 };
 // The mount of an open descriptor; false with errno.
 bool mountOf(int descriptor, MountId *mount);
+// The mount of the entry at path, links followed; false with errno.
+bool mountOfPath(const QByteArray &path, MountId *mount);
 
 // name inside the folder parent (AT_FDCWD: name is a path of its own). A
 // link at name is followed only with followLink. On failure the handle is

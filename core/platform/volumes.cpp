@@ -1,5 +1,7 @@
 #include "volumes.h"
 
+#include "handles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
@@ -145,11 +147,10 @@ QList<MountedVolume> externalVolumes()
 
 bool mountIdOf(const QString &path, quint64 *mountId)
 {
-    struct statx status;
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &status) != 0
-        || !(status.stx_mask & STATX_MNT_ID))
+    MountId mount;
+    if (!mountOfPath(QFile::encodeName(path), &mount) || mount.mount == 0)
         return false;
-    *mountId = status.stx_mnt_id;
+    *mountId = mount.mount;
     return true;
 }
 

@@ -343,10 +343,7 @@ void BackupNowTest::sparseSourceStartsAtOnce()
     QVERIFY(writeFile(old + QStringLiteral("/kept"), 100000, Fill::Data));
     const QString images = sourceFolder.filePath(QStringLiteral("Images"));
     QVERIFY(QDir().mkpath(images));
-    QFile image(images + QStringLiteral("/disk.img"));
-    QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(qint64(3) << 30));
-    QVERIFY(image.seek(qint64(2) << 30) && image.write(QByteArray(12000, 'x')) == 12000);
-    image.close();
+    QVERIFY(writeSparseFile(images + QStringLiteral("/disk.img"), qint64(3) << 30, qint64(2) << 30, 12000));
     setSources({images});
     QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(30000)));
 

@@ -80,6 +80,14 @@ inline bool isCopyInProgress(const QString &name)
 }
 
 // The folders in folder named like backups of the default name part.
+// A sparse file of size bytes whose only data is dataBytes at dataAt.
+inline bool writeSparseFile(const QString &path, qint64 size, qint64 dataAt, qint64 dataBytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.resize(size) && file.seek(dataAt)
+        && file.write(QByteArray(dataBytes, 'x')) == dataBytes;
+}
+
 // What the tree at path takes on its disk as du tells it (allocated blocks,
 // links as links, on path's own file system): what removing it frees.
 inline quint64 diskUsageOf(const QString &path)

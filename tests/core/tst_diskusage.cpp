@@ -43,7 +43,14 @@ class TestDiskUsage : public QObject
     LoopVolume exfatVolume{QString::fromUtf8(qgetenv("TOLVA_EXFAT_VOLUME"))};
     QTemporaryDir sources;
 
-    LoopVolume &volume(bool exfat) { return exfat ? exfatVolume : ext4Volume; }
+    // The target folder on the volume, empty.
+    QString targetOn(const LoopVolume &volume)
+    {
+        const QString target = volume.mountPoint + QStringLiteral("/backups/");
+        makeFolder(target);
+        app.setTargetPath(target);
+        return target;
+    }
 
     void sizeSources(const QString &source)
     {
@@ -108,10 +115,9 @@ private slots:
         QFETCH(bool, exfat);
         QFETCH(int, files);
         QFETCH(bool, fits);
-        REQUIRE_LOOP_VOLUME(volume(exfat));
-        const QString target = volume(exfat).mountPoint + QStringLiteral("/backups/");
-        makeFolder(target);
-        app.setTargetPath(target);
+        const LoopVolume &volume = exfat ? exfatVolume : ext4Volume;
+        REQUIRE_LOOP_VOLUME(volume);
+        const QString target = targetOn(volume);
         const QString source = sources.path() + QStringLiteral("/notes");
         for (int i = 0; i < files; ++i) {
             if (i % 100 == 0)
@@ -143,25 +149,13 @@ private slots:
 
     // A 3 GiB file of a few KiB of data fits a small disk, and its copy
     // keeps the holes: the disk gives up what the data takes and no more.
-    void sparseFileByItsData_data()
-    {
-        QTest::addColumn<bool>("exfat");
-        QTest::newRow("ext4") << false;
-    }
-
     void sparseFileByItsData()
     {
-        QFETCH(bool, exfat);
-        REQUIRE_LOOP_VOLUME(volume(exfat));
-        const QString target = volume(exfat).mountPoint + QStringLiteral("/backups/");
-        makeFolder(target);
-        app.setTargetPath(target);
+        REQUIRE_LOOP_VOLUME(ext4Volume);
+        const QString target = targetOn(ext4Volume);
         const QString source = sources.path() + QStringLiteral("/images");
         makeFolder(source);
-        QFile image(source + QStringLiteral("/disk.img"));
-        QVERIFY(image.open(QIODevice::WriteOnly) && image.resize(qint64(3) << 30));
-        QVERIFY(image.seek(qint64(1) << 30) && image.write(QByteArray(12000, 'x')) == 12000);
-        image.close();
+        QVERIFY(writeSparseFile(source + QStringLiteral("/disk.img"), qint64(3) << 30, qint64(1) << 30, 12000));
 
         sizeSources(source);
         QCOMPARE(app.sources().value(source).size, quint64(3) << 30);

@@ -156,13 +156,7 @@ void TreeWalksTest::directorySizeSkipsUnreadableFolder()
 void TreeWalksTest::directorySizeCountsSparseFileByItsBlocks()
 {
     QVERIFY(QDir(dir->path()).mkdir("tree"));
-    QFile big(path("tree/big"));
-    QVERIFY(big.open(QIODevice::WriteOnly));
-    const qint64 size = (qint64(4) << 30) + 3;
-    QVERIFY(big.resize(size));
-    QVERIFY(big.seek(qint64(1) << 30));
-    QVERIFY(big.write(QByteArray(5000, 'x')) == 5000);
-    big.close();
+    QVERIFY(writeSparseFile(path("tree/big"), (qint64(4) << 30) + 3, qint64(1) << 30, 5000));
     writeFile("tree/small", 5);
     const quint64 measured = directorySize(path("tree"));
     QCOMPARE(measured, taken({"tree", "tree/big", "tree/small"}));
