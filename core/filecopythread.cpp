@@ -9,8 +9,9 @@
 #include "platform/handles.h"
 #include "platform/shownpath.h"
 #include "resourceforkcopy.h"
-#include "sourcewalk.h"
+#include "copyplace.h"
 #include "sourcereach.h"
+#include "sourcewalk.h"
 #include "treewalks.h"
 #include "volumes.h"
 #include "workertools.h"
@@ -49,8 +50,8 @@ QString besides(const QString &shown, const QByteArray &name)
 
 // What a run keeps besides its counts: the flusher, which reports back to
 // the thread, the folders it writes into, the folders fenced off and the
-// hidden names' parts.
-class FileCopyThread::Private final : public CopyFlusher::Reports
+// hidden names' parts. The source walks hand it their entries.
+class FileCopyThread::Private final : public CopyFlusher::Reports, public SourceWalk::Copier
 {
 public:
     explicit Private(FileCopyThread &copy) : copy(copy), flusher(*this, copy.stopRequested) {}
@@ -61,6 +62,19 @@ public:
         copy.removeLeftover(folder, temporary, shown);
     }
     void postProgress(quint64 done, const QString &fileName) override { copy.postProgress(done, fileName); }
+
+    bool stopped() const override { return copy.stopRequested; }
+    void copyFile(const CopyPlace &from, const struct stat &status, bool followLink, const CopyPlace &to,
+                  bool mayHaveFork) override
+    {
+        copy.copyFileAt(from, status, followLink, to, mayHaveFork);
+    }
+    void copyLink(const CopyPlace &from, const CopyPlace &to) override { copy.copyLink(from, to); }
+    void folderFilled(std::shared_ptr<const Platform::Handle> folder, const QString &key,
+                      const struct stat &source) override
+    {
+        flusher.folder(std::move(folder), key, source);
+    }
 
     void markNewRun();
     template <typename Make>
@@ -271,7 +285,7 @@ void FileCopyThread::copyDirectory(QDir source, QDir parent)
     }
     const QString name = source.dirName();
     const SourceReach reach(folder.get(), d->fenced);
-    SourceWalk(*this, d->flusher, reach, {into.get(), encodedPath(name), parent.path() + QLatin1Char('/') + name})
+    SourceWalk(*d, reach, {into.get(), encodedPath(name), parent.path() + QLatin1Char('/') + name})
         .walk(folder.get(), sourcePath);
 }
 

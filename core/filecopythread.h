@@ -10,6 +10,7 @@
 #include <memory>
 
 class BackupData;
+struct CopyPlace;
 struct stat;
 
 // Makes one backup: creates the next dated backup folder in the target
@@ -54,9 +55,8 @@ private:
     // The flusher, the fences and the walk's places live in core's source
     // files alone: they are made of platform types that the page holding
     // this thread has no use for.
-    struct Place;
+    using Place = CopyPlace;
     class Private;
-    class SourceWalk;
 
     void copyLink(const Place &from, const Place &to);
     void copySpecial(const Place &from, const struct stat &status, const Place &to);

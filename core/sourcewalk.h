@@ -1,10 +1,9 @@
 #pragma once
 
-#include "filecopythread.h"
+#include "copyplace.h"
 #include "folderwalk.h"
 #include "platform/handles.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -12,32 +11,42 @@
 
 #include <sys/stat.h>
 
-class CopyFlusher;
 class SourceReach;
 
-// An entry reached through the folder that holds it: that folder's handle,
-// the entry's name as bytes, and its whole path as shown. In the backup,
-// holder owns that handle, so that the folder stays open until the flush of
-// a file copied into it is done.
-struct FileCopyThread::Place
-{
-    int folder;
-    QByteArray name;
-    QString path;
-    std::shared_ptr<const Platform::Handle> holder = {};
-};
-
 // The walk through one source folder. Each folder is made in the backup as
-// the walk enters it, with the owner's bits alone, and gets its source's
-// permission bits and times and its flush once all its entries are handed
-// over (so that a folder without write permission can still be filled);
-// the folders of the backup the walk is in are kept open meanwhile.
-class FileCopyThread::SourceWalk : public FolderWalk::Visitor
+// the walk enters it, with the owner's bits alone, and is handed back once
+// all its entries are handed over, to get its source's permission bits and
+// times and its flush (so that a folder without write permission can still
+// be filled); the folders of the backup the walk is in are kept open
+// meanwhile.
+class SourceWalk : public FolderWalk::Visitor
 {
 public:
-    // The source folder's copy is made as to; its entries go to copy, and
-    // its folders, once filled, to flusher.
-    SourceWalk(FileCopyThread &copy, CopyFlusher &flusher, const SourceReach &reach, const Place &to);
+    // What the walk hands its entries to.
+    class Copier
+    {
+    public:
+        // Asked before each entry: once true the walk goes back up.
+        virtual bool stopped() const = 0;
+        // A file, pipe or device; with followLink a link at from is
+        // followed, and status is what it leads to.
+        virtual void copyFile(const CopyPlace &from, const struct stat &status, bool followLink,
+                              const CopyPlace &to, bool mayHaveFork) = 0;
+        virtual void copyLink(const CopyPlace &from, const CopyPlace &to) = 0;
+        // A folder of the backup whose entries are all handed over; source
+        // is its source folder's status as the walk entered it, key its
+        // entry in the copy-error table.
+        virtual void folderFilled(std::shared_ptr<const Platform::Handle> folder, const QString &key,
+                                  const struct stat &source) = 0;
+        virtual void recordError(const QString &key, const QString &message) = 0;
+
+    protected:
+        ~Copier() = default;
+    };
+
+    // The source folder's copy is made as to; its entries and folders go to
+    // copier.
+    SourceWalk(Copier &copier, const SourceReach &reach, const CopyPlace &to);
 
     void walk(int folder, const QString &path);
 
@@ -60,10 +69,9 @@ private:
         struct stat source; // its source folder's status as the walk entered it
     };
 
-    FileCopyThread &copy;
-    CopyFlusher &flusher;
+    Copier &copier;
     const SourceReach &reach;
-    const Place first;
+    const CopyPlace first;
     QList<Folder> into;
     FolderWalk folders{policy(reach), *this};
 };
