@@ -31,7 +31,7 @@ FolderWalk::Policy FileCopyThread::SourceWalk::policy(const SourceReach &reach)
 
 bool FileCopyThread::SourceWalk::stopped() const
 {
-    return copy.stopRequested;
+    return copy.stopRequested || flusher.writesRefused() != 0;
 }
 
 bool FileCopyThread::SourceWalk::enter(const FolderWalk::Folder &source)

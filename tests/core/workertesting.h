@@ -249,7 +249,7 @@ inline Descriptors openDescriptors()
 // A tree given as entry shapes, parents first: "name/" a folder, "name@to"
 // a link holding to, "name" a file of fileSize bytes, "name%" an unreadable
 // folder, "name!" a tmpfs mounted on a new folder, "name=from" a bind mount
-// of the folder from. The mounts go into mounts.
+// of the folder from, "name|" a pipe. The mounts go into mounts.
 inline void makeTree(const QString &root, const QStringList &shapes, qint64 fileSize,
                      std::vector<std::unique_ptr<TestMount>> *mounts = nullptr)
 {
@@ -278,6 +278,8 @@ inline void makeTree(const QString &root, const QStringList &shapes, qint64 file
             }
             if (shape.endsWith(QLatin1Char('%')))
                 QVERIFY(::chmod(folder.constData(), 0300) == 0);
+        } else if (shape.endsWith(QLatin1Char('|'))) {
+            QVERIFY(::mkfifo(path.chopped(1).constData(), 0644) == 0);
         } else {
             writeFile(QFile::decodeName(path), fileSize);
         }
