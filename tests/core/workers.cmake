@@ -27,17 +27,21 @@ tolva_add_qtest(tst_filecopythread
 add_dependencies(tst_filecopythread flushfails)
 
 # A backup onto disks formatted Btrfs and XFS, each near the smallest size
-# that its mkfs makes.
+# that its mkfs makes; XFS and ext4 shut down mid-copy.
 set(TOLVA_BTRFS_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/btrfs-volume")
 tolva_add_loop_volume(btrfs_volume "${TOLVA_BTRFS_VOLUME}" 128 btrfs)
 set(TOLVA_XFS_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/xfs-volume")
 tolva_add_loop_volume(xfs_volume "${TOLVA_XFS_VOLUME}" 300 xfs)
+# An ext4 of its own, shut down mid-copy.
+set(TOLVA_SHUTDOWN_EXT4 "${CMAKE_CURRENT_BINARY_DIR}/shutdown-ext4")
+tolva_add_loop_volume(shutdown_ext4 "${TOLVA_SHUTDOWN_EXT4}" 256)
 tolva_add_qtest(tst_targetfilesystems
     SOURCES tst_targetfilesystems.cpp workertesting.h backuptrees.h
     LIBS tolvacore PkgConfig::UMOCKDEV
     UMOCKDEV
-    FIXTURES btrfs_volume xfs_volume
+    FIXTURES btrfs_volume xfs_volume shutdown_ext4
     ENVIRONMENT "TOLVA_BTRFS_VOLUME=${TOLVA_BTRFS_VOLUME}" "TOLVA_XFS_VOLUME=${TOLVA_XFS_VOLUME}"
+                "TOLVA_EXT4_VOLUME=${TOLVA_SHUTDOWN_EXT4}"
     LABELS workers
     TIMEOUT 120)
 
