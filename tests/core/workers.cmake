@@ -70,12 +70,16 @@ tolva_add_qtest(tst_filedeletethread
 # A small volume of its own: the failed copy fills it up.
 set(TOLVA_DESCRIPTOR_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/descriptor-volume")
 tolva_add_loop_volume(descriptor_volume "${TOLVA_DESCRIPTOR_VOLUME}" 16)
+# Where each file is flushed on its own (FUSE).
+set(TOLVA_DESCRIPTOR_EXFAT "${CMAKE_CURRENT_BINARY_DIR}/descriptor-exfat")
+tolva_add_loop_volume(descriptor_exfat "${TOLVA_DESCRIPTOR_EXFAT}" 8 exfat)
 tolva_add_qtest(tst_workerdescriptors
     SOURCES tst_workerdescriptors.cpp workertesting.h
     LIBS tolvacore PkgConfig::UMOCKDEV
     NO_DAC_OVERRIDE UMOCKDEV
-    FIXTURES descriptor_volume
+    FIXTURES descriptor_volume descriptor_exfat
     ENVIRONMENT "TOLVA_DESCRIPTOR_VOLUME=${TOLVA_DESCRIPTOR_VOLUME}"
+                "TOLVA_DESCRIPTOR_EXFAT=${TOLVA_DESCRIPTOR_EXFAT}"
     LABELS workers
     TIMEOUT 120)
 
