@@ -660,8 +660,9 @@ private slots:
 
     // A name is on the disk only with the next sync, or with its folder's
     // flush where each file is flushed on its own. Once a sync has failed,
-    // every entry named since the last good sync (files, links, pipes) is
-    // an entry of its own, under its source path: no later flush of its
+    // every entry named since the last good sync (files, links, pipes, a
+    // file with a resource fork) is an entry of its own, under its source
+    // path: no later flush of its
     // folder proves it, since a shut-down XFS answers those with success.
     // An aborted journal fails every flush after it, so that nothing of the
     // run stays; a shut-down XFS fails those of files; on FUSE a folder
@@ -675,12 +676,18 @@ private slots:
         QTest::addColumn<int>("failsAt"); // that sync of the run
         QTest::addColumn<QStringList>("reported"); // below the test's folder ("backup": the new one)
 
-        const QStringList tree{"a.bin", "sub/", "sub/b.bin", "sub/c.bin", "sub/link@b.bin", "sub/deeper/",
-                               "sub/deeper/d.bin", "e-remove-fails.bin", "pipe|"};
+        // The file with a fork first: it is named before the first sync.
+        const QStringList tree{"0forked+", "a.bin", "sub/", "sub/b.bin", "sub/c.bin", "sub/link@b.bin",
+                               "sub/deeper/", "sub/deeper/d.bin", "e-remove-fails.bin", "pipe|"};
         QStringList files, named, folders{"src"};
         for (const QString &entry : tree) {
-            const QString path = QStringLiteral("src/") + QString(entry).remove(QRegularExpression(QStringLiteral("[/|]$|@.*")));
-            (entry.endsWith(QLatin1Char('/')) ? folders : entry.contains(QLatin1Char('@')) || entry.endsWith(QLatin1Char('|')) ? named : files) << path;
+            const QString path = QStringLiteral("src/") + QString(entry).remove(QRegularExpression(QStringLiteral("[/|+]$|@.*")));
+            if (entry.endsWith(QLatin1Char('/')))
+                folders << path;
+            else if (entry.contains(QRegularExpression(QStringLiteral("[@|+]"))))
+                named << path; // by the walk itself
+            else
+                files << path;
         }
         const QStringList around{"backup", "target"};
         QTest::newRow("ext4, the journal aborts at the first sync")
@@ -709,6 +716,7 @@ private slots:
             REQUIRE_LOOP_VOLUME(exfatVolume);
             moveTargetToExfat();
         }
+        SidecarForks::roots() << QDir::cleanPath(target);
         makeTree(src, entries, 1000);
         setSourceTable(app, {{src, 100000}});
         const QString backup = target + app.nextBackupFolderName();
@@ -740,8 +748,7 @@ private slots:
         QCOMPARE(keys, reported);
         // The others are whole under their names.
         for (const QString &entry : std::as_const(entries)) {
-            if (entry.endsWith(QLatin1Char('/')) || entry.contains(QLatin1Char('@')) || entry.endsWith(QLatin1Char('|'))
-                || reported.contains(QStringLiteral("src/") + entry))
+            if (entry.contains(QRegularExpression(QStringLiteral("[@/|+]$|@"))) || reported.contains(QStringLiteral("src/") + entry))
                 continue;
             QVERIFY2(contents(backup + QStringLiteral("/src/") + entry) == contents(src + QLatin1Char('/') + entry),
                      qPrintable(entry));

@@ -235,7 +235,7 @@ private slots:
         QVERIFY2(errors.value(backup).startsWith(QLatin1String("The copy stopped: the disk takes no more writes")),
                  qPrintable(errors.value(backup)));
         // Kept: under its name, as its source is.
-        const auto kept = [&](const QString &entry) {
+        const auto keeps = [&](const QString &entry) {
             const QString copied = backup + QStringLiteral("/src/") + entry;
             const QString original = src + QLatin1Char('/') + entry;
             struct stat status;
@@ -248,24 +248,26 @@ private slots:
             return S_ISREG(status.st_mode) && contents(copied) == contents(original);
         };
         qsizetype lastReached = -1;
-        int named = 0, lost = 0, falseAlarms = 0;
+        int kept = 0, keptTold = 0, lostInDoubt = 0, lostTakenBack = 0;
         QStringList lostUntold; // before the last entry kept or told
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            const bool isKept = kept(entries[i]);
-            const bool told = errors.contains(src + QLatin1Char('/') + entries[i]);
-            named += isKept;
-            falseAlarms += isKept && told;
-            lost += !isKept && told;
-            if (isKept || told)
+            const bool isKept = keeps(entries[i]);
+            const QString told = errors.value(src + QLatin1Char('/') + entries[i]);
+            kept += isKept;
+            keptTold += isKept && !told.isEmpty();
+            if (!isKept && !told.isEmpty())
+                ++(told.startsWith(QLatin1String("The disk may not hold")) ? lostInDoubt : lostTakenBack);
+            if (isKept || !told.isEmpty())
                 lastReached = i;
             else
                 lostUntold << entries[i];
         }
         while (!lostUntold.isEmpty() && entries.indexOf(lostUntold.last()) > lastReached)
             lostUntold.removeLast();
-        qInfo("%s: %d of %lld entries kept, %d lost with an entry, %d entries for kept ones, %lld not reached",
-              qPrintable(fileSystem), named, qlonglong(entries.size()), lost, falseAlarms,
-              qlonglong(entries.size() - 1 - lastReached));
+        qInfo("%s, %lld entries: %d kept (%d of them with an entry), %d named and lost, %d taken back, "
+              "%lld lost without an entry, %lld not reached",
+              qPrintable(fileSystem), qlonglong(entries.size()), kept, keptTold, lostInDoubt, lostTakenBack,
+              qlonglong(lostUntold.size()), qlonglong(entries.size() - 1 - lastReached));
         QVERIFY2(lostUntold.isEmpty(), qPrintable(QStringLiteral("%1 lost without an entry, the first %2")
                                                       .arg(lostUntold.size()).arg(lostUntold.value(0))));
     }
