@@ -53,6 +53,17 @@ class TestTargetFileSystems : public QObject
         }
     }
 
+    // Starts a copy of src into the new folder target; the backup's path.
+    QString startCopy(FileCopyThread &copy, EventRecorder &recorder, const QString &src, const QString &target)
+    {
+        makeFolder(target);
+        app.setTargetPath(target);
+        setSourceTable(app, {{src, 0}});
+        const QString backup = target + app.nextBackupFolderName();
+        copy.startFor(&recorder);
+        return backup;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -95,15 +106,9 @@ private slots:
             holder += QStringLiteral("/subvolume");
             QVERIFY(createSubvolume(holder));
         }
-        const QString target = holder + QStringLiteral("/backups/");
-        makeFolder(target);
-        app.setTargetPath(target);
-        setSourceTable(app, {{src, 0}});
-
         EventRecorder recorder;
         FileCopyThread copy(app);
-        const QString folder = target + app.nextBackupFolderName();
-        copy.startFor(&recorder);
+        const QString folder = startCopy(copy, recorder, src, holder + QStringLiteral("/backups/"));
         QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 30000);
         copy.wait();
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
@@ -209,14 +214,9 @@ private slots:
         QTemporaryDir disk(volume.mountPoint + QStringLiteral("/run-XXXXXX"));
         QVERIFY(disk.isValid());
         disk.setAutoRemove(false); // the disk is mounted again by then
-        const QString target = disk.path() + QStringLiteral("/backups/");
-        makeFolder(target);
-        app.setTargetPath(target);
-        setSourceTable(app, {{src, 0}});
         EventRecorder recorder;
         FileCopyThread copy(app);
-        const QString backup = target + app.nextBackupFolderName();
-        copy.startFor(&recorder);
+        const QString backup = startCopy(copy, recorder, src, disk.path() + QStringLiteral("/backups/"));
         // The first names show once the first batch is synced.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(backup + QStringLiteral("/src/d00/f0000")), 60000);
         QVERIFY(runVolumeTool(QStringLiteral("xfs_io"), {QStringLiteral("-x"), QStringLiteral("-c"),
