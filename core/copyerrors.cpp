@@ -24,9 +24,20 @@ QString writeError(int errnum)
     return QObject::tr("Could not write file: %1").arg(systemErrorText(errnum));
 }
 
-QString removalError(int errnum)
+QString nameInDoubtError(int errnum)
 {
-    return QObject::tr("Could not remove file: %1").arg(systemErrorText(errnum));
+    return QObject::tr("The disk may not hold the copy under its name: %1").arg(systemErrorText(errnum));
+}
+
+QString writesRefusedError(int errnum)
+{
+    return QObject::tr("The copy stopped: the disk takes no more writes: %1").arg(systemErrorText(errnum));
+}
+
+QString withLeftover(const QString &message, const QString &shown, int errnum)
+{
+    const QString leftover = QObject::tr("Its hidden copy %1 could not be removed: %2").arg(shown, systemErrorText(errnum));
+    return message.isEmpty() ? leftover : message + QLatin1Char('\n') + leftover;
 }
 
 QString folderReadingError(int errnum)

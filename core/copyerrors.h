@@ -9,7 +9,12 @@ QString readingError(int errnum);
 QString writingError(int errnum);
 QString readError(int errnum);
 QString writeError(int errnum);
-QString removalError(int errnum);
+// A file whose name a failed sync leaves in doubt.
+QString nameInDoubtError(int errnum);
+// The copy stopped early: the disk went read-only or was shut down.
+QString writesRefusedError(int errnum);
+// message, the entry of a file, telling that its hidden copy shown stays.
+QString withLeftover(const QString &message, const QString &shown, int errnum);
 QString folderReadingError(int errnum);
 QString folderCreationError(int errnum);
 QString loopError();

@@ -47,7 +47,8 @@ void CopyFlusher::start(int backup)
 {
     finish();
     closing = writerDone = draining = false;
-    copied = writtenBack = 0;
+    copied = writtenBack = shown = 0;
+    refusal = 0;
     fileSystem = backup;
     batched = Platform::fileSystemSyncIsDurable(backup);
     const int limit = Platform::raiseDescriptorLimit(mostFilesWaiting + sparedDescriptors);
@@ -101,6 +102,15 @@ void CopyFlusher::folder(std::shared_ptr<const Platform::Handle> folder, const Q
     waitForRoom(0, locked);
     ++waiting;
     hand({Step::Folder, {{}, std::move(folder), {}, {}, {}}, key, 0, source}, locked);
+}
+
+void CopyFlusher::named(std::shared_ptr<const Platform::Handle> folder, const QString &key)
+{
+    Q_ASSERT(folder);
+    std::unique_lock<std::mutex> locked(lock);
+    waitForRoom(0, locked);
+    ++waiting;
+    hand({Step::Named, {{}, std::move(folder), {}, {}, {}}, key, 0, {}}, locked);
 }
 
 void CopyFlusher::counted(quint64 bytes)
@@ -218,6 +228,15 @@ void CopyFlusher::perform(Step &step)
         else
             syncFolderAlone(step);
         return;
+    case Step::Named:
+        if (batched && !stop) {
+            addToBatch(std::move(step));
+            return;
+        }
+        if (!stop)
+            keepPending(step);
+        finished(step);
+        return;
     case Step::Counted: {
         const std::lock_guard<std::mutex> locked(lock);
         copied += step.bytes;
@@ -237,8 +256,13 @@ void CopyFlusher::keepAlone(Step &step)
         drop(step, QString());
         return;
     }
+    if (refusal != 0) {
+        drop(step, writeError(refusal));
+        return;
+    }
     if (!syncFile(file.output.get())) {
         const int errnum = errno;
+        refusedAfter(errnum);
         drop(step, writeError(errnum));
         return;
     }
@@ -260,8 +284,13 @@ void CopyFlusher::writeBack(Step &step)
         drop(step, QString());
         return;
     }
+    if (refusal != 0) {
+        drop(step, writeError(refusal));
+        return;
+    }
     if (!Platform::writeBackData(step.file.output.get())) {
         const int errnum = errno;
+        refusedAfter(errnum);
         drop(step, writeError(errnum));
         return;
     }
@@ -280,6 +309,8 @@ void CopyFlusher::addToBatch(Step &&step)
     if (step.kind == Step::File) {
         open.bytes += step.bytes;
         open.files.push_back(std::move(step));
+    } else if (step.kind == Step::Named) {
+        open.named.push_back(std::move(step));
     } else {
         open.folders.push_back(std::move(step));
     }
@@ -301,7 +332,7 @@ void CopyFlusher::postProgress(const Step &step)
     quint64 done;
     {
         const std::lock_guard<std::mutex> locked(lock);
-        done = copied + writtenBack + step.bytes;
+        done = shown = std::max(shown, copied + writtenBack + step.bytes);
     }
     reports.postProgress(done, step.text);
 }
@@ -334,21 +365,29 @@ void CopyFlusher::syncBatches()
 
 // One sync for the batch's files and for the folders that earlier batches
 // named all entries of; then the files take their names, in handed-over
-// order, and the batch's folders wait for the next sync.
+// order, and the batch's folders wait for the next sync. Every name made
+// before the sync is durable with it, or reported where it fails.
 void CopyFlusher::syncBatch(Batch &batch)
 {
     if (stop) {
         abandon(batch);
         return;
     }
-    const bool durable = Platform::syncFileSystem(fileSystem) && syncFile(flushedLast(batch));
+    const bool durable = refusal == 0 && Platform::syncFileSystem(fileSystem) && syncFile(flushedLast(batch));
+    const int errnum = refusal != 0 ? int(refusal) : errno;
     if (stop) {
         abandon(batch);
         return;
     }
-    if (durable)
-        forgetNames();
-    else
+    for (Step &step : batch.named) {
+        keepPending(step);
+        finished(step);
+    }
+    batch.named.clear();
+    settleNames(durable ? 0 : errnum);
+    if (!durable && refusedAfter(errnum))
+        dropAll(batch, writeError(refusal));
+    else if (!durable)
         flushEach(batch);
     for (Step &folder : unsynced)
         finished(folder);
@@ -370,12 +409,13 @@ int CopyFlusher::flushedLast(const Batch &batch) const
         return unsynced.back().file.folder->get();
     if (!batch.folders.empty())
         return batch.folders.back().file.folder->get();
-    return pending.anyFolder();
+    if (!batch.named.empty())
+        return batch.named.back().file.folder->get();
+    return pending.empty() ? fileSystem : pending.anyFolder();
 }
 
 // After a failed sync: each file and folder on its own, so that only those
-// whose flush fails are removed and reported, and each folder with files
-// named since the last good sync, whose names are lost where that fails.
+// whose flush fails are removed and reported.
 void CopyFlusher::flushEach(Batch &batch)
 {
     std::vector<Step> kept;
@@ -390,12 +430,11 @@ void CopyFlusher::flushEach(Batch &batch)
     batch.files = std::move(kept);
     for (const Step &folder : unsynced)
         flushFolder(folder);
-    flushNamedFolders();
 }
 
 // A folder whose entries are all named, flushed on its own; where that
-// fails, it is reported, and so is each file named in it since its last
-// flush or the last good sync.
+// fails, it is reported, and so is each name made in it since its last
+// flush or the last sync.
 void CopyFlusher::flushFolder(const Step &folder)
 {
     const std::size_t before = pending.folders();
@@ -403,6 +442,7 @@ void CopyFlusher::flushFolder(const Step &folder)
     const int errnum = errno;
     const QStringList names = pending.take(folder.file.folder.get());
     if (!flushed) {
+        refusedAfter(errnum);
         reports.recordError(folder.text, writeError(errnum));
         namesLost(names, errnum);
     }
@@ -435,6 +475,7 @@ void CopyFlusher::name(Step &step, quint64 shown)
             copied += step.bytes;
     }
     if (!renamed) {
+        refusedAfter(errnum);
         drop(step, writingError(errnum));
         return;
     }
@@ -448,20 +489,29 @@ void CopyFlusher::name(Step &step, quint64 shown)
 // After a stop: nothing of the batch is flushed or named.
 void CopyFlusher::abandon(Batch &batch)
 {
-    for (Step &step : batch.files)
-        dropWritten(step, QString());
-    batch.files.clear();
-    for (Step &folder : batch.folders)
-        finished(folder);
-    batch.folders.clear();
+    dropAll(batch, QString());
     for (Step &folder : unsynced)
         finished(folder);
     unsynced.clear();
-    forgetNames();
+    settleNames(0);
 }
 
-// A named file, whose name is durable with its folder's next flush or the
-// next sync. Its folder is held for that, and counts as a descriptor.
+// Nothing of the batch is flushed or named: its files are removed, with
+// message as their entries unless it is null.
+void CopyFlusher::dropAll(Batch &batch, const QString &message)
+{
+    for (Step &step : batch.files)
+        dropWritten(step, message);
+    batch.files.clear();
+    for (std::vector<Step> *others : {&batch.folders, &batch.named}) {
+        for (Step &step : *others)
+            finished(step);
+        others->clear();
+    }
+}
+
+// A name, durable with its folder's next flush or the next sync. Its
+// folder is held for that, and counts as a descriptor.
 void CopyFlusher::keepPending(const Step &step)
 {
     if (!pending.add(step.file.folder, step.text))
@@ -486,20 +536,39 @@ void CopyFlusher::flushNamedFolders()
     letGoOfFolders(before);
 }
 
-// Names that the disk may not hold: each file is an entry of its own.
+// Names that the disk may not hold: each is an entry of its own.
 void CopyFlusher::namesLost(const QStringList &keys, int errnum)
 {
-    const QString message = writeError(errnum);
+    const QString message = nameInDoubtError(errnum);
     for (const QString &key : keys)
         reports.recordError(key, message);
 }
 
-// Once a sync made every name durable, or after a stop.
-void CopyFlusher::forgetNames()
+// Every name made since the last sync: durable once a sync is done, or
+// after a stop (errnum 0, nothing to tell); where the sync failed with
+// errnum, each is reported. No later flush of a single folder or file
+// proves a name made before the failure.
+void CopyFlusher::settleNames(int errnum)
 {
     const std::size_t before = pending.folders();
-    pending.takeAll();
+    for (const auto &[folder, names] : pending.takeAll()) {
+        if (errnum != 0)
+            namesLost(names, errnum);
+    }
     letGoOfFolders(before);
+}
+
+// After a failed write, flush or rename with errnum: whether the disk went
+// read-only or was shut down. From then on nothing more is written.
+bool CopyFlusher::refusedAfter(int errnum)
+{
+    if (refusal != 0)
+        return true;
+    if ((errnum != EIO && errnum != EROFS) || Platform::takesWrites(fileSystem))
+        return false;
+    int none = 0;
+    refusal.compare_exchange_strong(none, errno);
+    return true;
 }
 
 // The folders that pending let go of since it held before, closed by now
@@ -523,9 +592,9 @@ void CopyFlusher::drop(Step &step, const QString &message)
 {
     File &file = step.file;
     file.output.reset();
-    reports.removeLeftover(file.folder->get(), file.temporary, file.shown);
     if (!message.isNull())
         reports.recordError(step.text, message);
+    reports.removeLeftover(file.folder->get(), file.temporary, file.shown, step.text);
     finished(step);
 }
 

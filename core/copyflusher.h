@@ -35,18 +35,25 @@
 //   handed-over order. A folder's entries are durable with the batch after
 //   the one that named its last entry, the last ones with one more sync at
 //   the end.
-// - A file's new name is durable only with the next sync. When a batch's
-//   sync fails (another program's failed write on the same disk fails it
-//   too, and so does an aborted journal), each of its files and folders
-//   gets a flush of its own, so that only the failing ones are removed and
-//   reported; so does each folder that holds files named since the last
-//   good sync, and each of those files is reported where that fails.
+// - A new name is durable only with the next sync: a file's, and those
+//   the walk gives itself (links, special files, files with a resource
+//   fork). When a batch's sync fails (another program's failed
+//   write on the same disk fails it too, and so do an aborted journal and
+//   a shut-down XFS), each of its files and folders gets a flush of its
+//   own, so that only the failing ones are removed and reported. Every
+//   name made since the last good sync is reported: no later flush of a
+//   single folder or file proves it (a shut-down XFS answers each folder's
+//   with success).
 // Elsewhere (FUSE, ntfs3, ...) the write-back thread flushes, names and
 // counts each file in turn, and flushes each folder once all its entries
-// are named; where that fails, so are the files named in it.
+// are named; where that fails, so are the names made in it.
 //
 // Either way a file reported so may still show under its name until the
 // disk is mounted again: the report tells what the disk may not hold.
+//
+// Where a failure leaves the disk read-only or shut down, nothing more is
+// written: each file handed over is removed with an entry, and
+// writesRefused() tells the walk to stop.
 //
 // An event tells the bytes on the disk by then: those counted, and those of
 // files written back that wait for their batch. It waits for the write-back
@@ -69,8 +76,10 @@ public:
         virtual void recordError(const QString &key, const QString &message) = 0;
         // The hidden name temporary in folder, which is not to stay: a copy
         // that is not kept, or the old name of one that has its own; shown
-        // is the path of its final name in the backup.
-        virtual void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) = 0;
+        // is the path of its final name in the backup. Where it cannot be
+        // removed, the entry under key (the file's own) says so.
+        virtual void removeLeftover(int folder, const QByteArray &temporary, const QString &shown,
+                                    const QString &key) = 0;
         // A progress event: done bytes of the run, the name of the file.
         // Only ever from one thread at a time, in walk order.
         virtual void postProgress(quint64 done, const QString &fileName) = 0;
@@ -119,19 +128,28 @@ public:
     // durable; a failed flush is an entry under key.
     void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key,
                 const struct stat &source);
+    // An entry that the walk named itself in folder, under key: a link, a
+    // special file or a file with a resource fork. It is durable
+    // with the next sync, or its folder's flush, and reported where that
+    // fails.
+    void named(std::shared_ptr<const Platform::Handle> folder, const QString &key);
     // Bytes the walk copied and made durable itself, added to the count.
     void counted(quint64 bytes);
     // A progress event: the bytes on the disk by then, plus doneInFile.
     void progress(quint64 doneInFile, const QString &fileName);
+
+    // Nonzero, the error, once the disk takes no more writes: the walk is
+    // to stop.
+    int writesRefused() const { return refusal; }
 
 private:
     using Clock = std::chrono::steady_clock;
 
     struct Step
     {
-        enum Kind { File, Folder, Counted, Progress } kind;
-        CopyFlusher::File file; // File: the copy; Folder: only its folder
-        QString text; // File, Folder: the error key; Progress: the file name shown
+        enum Kind { File, Folder, Named, Counted, Progress } kind;
+        CopyFlusher::File file; // File: the copy; Folder, Named: only its folder
+        QString text; // File, Folder, Named: the error key; Progress: the file name shown
         quint64 bytes;
         struct stat source; // Folder: its source folder's status
     };
@@ -140,9 +158,10 @@ private:
     {
         std::vector<Step> files;
         std::vector<Step> folders;
+        std::vector<Step> named;
         quint64 bytes = 0;
         Clock::time_point opened;
-        size_t entries() const { return files.size() + folders.size(); }
+        size_t entries() const { return files.size() + folders.size() + named.size(); }
     };
 
     void hand(Step &&step, std::unique_lock<std::mutex> &locked);
@@ -168,13 +187,15 @@ private:
     void flushFolder(const Step &folder);
     void nameAll(std::vector<Step> &files);
     void abandon(Batch &batch);
+    void dropAll(Batch &batch, const QString &message);
 
     // Either thread's.
     void name(Step &step, quint64 shown);
     void keepPending(const Step &step);
     void flushNamedFolders();
     void namesLost(const QStringList &keys, int errnum);
-    void forgetNames();
+    void settleNames(int errnum);
+    bool refusedAfter(int errnum);
     void letGoOfFolders(std::size_t before);
     void drop(Step &step, const QString &message);
     void dropWritten(Step &step, const QString &message);
@@ -182,6 +203,7 @@ private:
 
     Reports &reports;
     const std::atomic<bool> &stop;
+    std::atomic<int> refusal{0};
     int fileSystem = -1;
     bool batched = false; // set for a run before its threads start
     int window = mostFilesWaiting;
@@ -196,6 +218,7 @@ private:
     quint64 bytesAhead = 0; // handed over and not yet written back
     quint64 copied = 0;
     quint64 writtenBack = 0; // in batches, not yet counted
+    quint64 shown = 0; // the most an event told: a file taken back does not lower it
     bool writing = false;
     bool syncing = false;
     bool draining = false;

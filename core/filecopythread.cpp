@@ -57,13 +57,14 @@ public:
     explicit Private(FileCopyThread &copy) : copy(copy), flusher(*this, copy.stopRequested) {}
 
     void recordError(const QString &key, const QString &message) override { copy.recordError(key, message); }
-    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown) override
+    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown, const QString &key) override
     {
-        copy.removeLeftover(folder, temporary, shown);
+        copy.removeLeftover(folder, temporary, shown, key);
     }
     void postProgress(quint64 done, const QString &fileName) override { copy.postProgress(done, fileName); }
 
-    bool stopped() const override { return copy.stopRequested; }
+    // Once the disk refuses writes, nothing more is written.
+    bool stopped() const override { return copy.stopRequested || flusher.writesRefused() != 0; }
     void copyFile(const CopyPlace &from, const struct stat &status, bool followLink, const CopyPlace &to,
                   bool mayHaveFork) override
     {
@@ -237,7 +238,7 @@ void FileCopyThread::copySources()
     d->markNewRun();
     d->flusher.start(d->backup.get());
     const QMap<QString, SourceSize> sources = data.sources();
-    for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested; ++it) {
+    for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested && !d->flusher.writesRefused(); ++it) {
         const QString &path = it.key();
         struct stat status;
         if (::stat(encodedPath(path).constData(), &status) != 0)
@@ -258,6 +259,10 @@ void FileCopyThread::endCopy()
     if (stopRequested)
         return;
     const QString target = data.targetPath();
+    if (const int errnum = d->flusher.writesRefused()) {
+        recordError(target + destFolderName, writesRefusedError(errnum));
+        return;
+    }
     if (!Platform::syncFolder(d->backup.get())) {
         const int errnum = errno;
         recordError(target + destFolderName, writeError(errnum));
@@ -322,7 +327,9 @@ void FileCopyThread::copyLink(const Place &from, const Place &to)
     if (::symlinkat(text.constData(), to.folder, to.name.constData()) != 0) {
         const int errnum = errno;
         recordError(from.path, QObject::tr("Could not create symbolic link: %1").arg(systemErrorText(errnum)));
+        return;
     }
+    d->flusher.named(to.holder, from.path);
 }
 
 void FileCopyThread::postStart(const QString &from)
@@ -394,9 +401,9 @@ void FileCopyThread::copySpecial(const Place &from, const struct stat &status, c
     });
     if (!made) {
         const int errnum = errno;
-        if (errnum != EEXIST) // a name taken already is not this run's
-            removeLeftover(to.folder, temporary, to.path);
         failed(errnum);
+        if (errnum != EEXIST) // a name taken already is not this run's
+            removeLeftover(to.folder, temporary, to.path, from.path);
         return;
     }
     ::fchmodat(to.folder, temporary.constData(), status.st_mode & 07777, 0);
@@ -405,22 +412,27 @@ void FileCopyThread::copySpecial(const Place &from, const struct stat &status, c
     bool temporaryStays;
     if (!Platform::renameNew(to.folder, temporary, to.name, &temporaryStays)) {
         const int errnum = errno;
-        removeLeftover(to.folder, temporary, to.path);
         failed(errnum);
+        removeLeftover(to.folder, temporary, to.path, from.path);
         return;
     }
     if (temporaryStays)
-        removeLeftover(to.folder, temporary, to.path);
+        removeLeftover(to.folder, temporary, to.path, from.path);
+    d->flusher.named(to.holder, from.path);
 }
 
 // A hidden name that is not to stay. One that cannot be removed (a disk
-// turned read-only) is named in the table under its path in the backup.
-void FileCopyThread::removeLeftover(int folder, const QByteArray &temporary, const QString &shown)
+// turned read-only) is told, with its path in the backup, in the entry
+// under key, the file's own: after what that holds already, if anything.
+void FileCopyThread::removeLeftover(int folder, const QByteArray &temporary, const QString &shown,
+                                    const QString &key)
 {
     if (::unlinkat(folder, temporary.constData(), 0) == 0 || errno == ENOENT)
         return;
     const int errnum = errno;
-    recordError(besides(shown, temporary), removalError(errnum));
+    const QMutexLocker locked(&errorLock);
+    QMap<QString, QString> &errors = data.copyErrors();
+    errors.insert(key, withLeftover(errors.value(key), besides(shown, temporary), errnum));
 }
 
 void FileCopyThread::releaseFiles()
@@ -460,7 +472,7 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         if (!message.isNull())
             recordError(from.path, message);
         output.reset();
-        removeLeftover(to.folder, temporary, to.path);
+        removeLeftover(to.folder, temporary, to.path, from.path);
     };
     int errnum = 0;
     const QString fileName = lastComponent(from.path);
@@ -522,7 +534,8 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         return;
     }
     if (temporaryStays)
-        removeLeftover(to.folder, temporary, to.path);
+        removeLeftover(to.folder, temporary, to.path, from.path);
+    d->flusher.named(to.holder, from.path);
     d->flusher.counted(quint64(opened.st_size));
 
     const quint64 fork = Platform::resourceForkSize(from.path);

@@ -62,7 +62,7 @@ private:
     void copySpecial(const Place &from, const struct stat &status, const Place &to);
     void copyFileAt(const Place &from, const struct stat &status, bool followLink, const Place &to,
                     bool mayHaveFork);
-    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown);
+    void removeLeftover(int folder, const QByteArray &temporary, const QString &shown, const QString &key);
 
     // The run's phases.
     bool makeBackupFolder();

@@ -143,10 +143,6 @@ werden Ihre Daten nicht gesichert.</translation>
         <translation>Ein Ordner würde in sich selbst kopiert</translation>
     </message>
     <message>
-        <source>Could not remove file: %1</source>
-        <translation>Datei konnte nicht entfernt werden: %1</translation>
-    </message>
-    <message>
         <source>Could not create symbolic link: %1</source>
         <translation>Symbolischer Link konnte nicht erstellt werden: %1</translation>
     </message>
@@ -161,6 +157,18 @@ werden Ihre Daten nicht gesichert.</translation>
     <message>
         <source>Error copying file resources. You may have to reformat your destination volume to HFS+.</source>
         <translation>Fehler beim Kopieren der Dateiressourcen. Eventuell müssen Sie das Zielvolume mit HFS+ neu formatieren.</translation>
+    </message>
+    <message>
+        <source>The disk may not hold the copy under its name: %1</source>
+        <translation>Die Kopie ist unter ihrem Namen möglicherweise nicht auf dem Datenträger: %1</translation>
+    </message>
+    <message>
+        <source>The copy stopped: the disk takes no more writes: %1</source>
+        <translation>Das Kopieren wurde beendet: Der Datenträger nimmt keine Schreibvorgänge mehr an: %1</translation>
+    </message>
+    <message>
+        <source>Its hidden copy %1 could not be removed: %2</source>
+        <translation>Ihre versteckte Kopie %1 konnte nicht entfernt werden: %2</translation>
     </message>
 </context>
 <context>

@@ -118,10 +118,6 @@ Veuillez renommer ce dossier pour pouvoir le sauvegarder.</translation>
         <translation>Cela copierait un dossier dans lui-même</translation>
     </message>
     <message>
-        <source>Could not remove file: %1</source>
-        <translation>Impossible de supprimer le fichier&#xa0;: %1</translation>
-    </message>
-    <message>
         <source>Could not create symbolic link: %1</source>
         <translation>Impossible de créer le lien symbolique&#xa0;: %1</translation>
     </message>
@@ -161,6 +157,18 @@ Veuillez renommer ce dossier pour pouvoir le sauvegarder.</translation>
         <source>-MyBackup-</source>
         <comment>This is the default backup folder name. Keep the &apos;-&apos;.</comment>
         <translation>-Sauvegarde-</translation>
+    </message>
+    <message>
+        <source>The disk may not hold the copy under its name: %1</source>
+        <translation>La copie n’est peut-être pas sur le disque sous son nom&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The copy stopped: the disk takes no more writes: %1</source>
+        <translation>La copie s’est arrêtée&#xa0;: le disque n’accepte plus d’écriture&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Its hidden copy %1 could not be removed: %2</source>
+        <translation>Sa copie cachée %1 n’a pas pu être supprimée&#xa0;: %2</translation>
     </message>
 </context>
 <context>

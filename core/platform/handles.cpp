@@ -16,6 +16,7 @@
 #include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -274,6 +275,27 @@ bool writeBackData(int file)
 bool syncFileSystem(int descriptor)
 {
     return ::syncfs(descriptor) == 0;
+}
+
+bool takesWrites(int folder)
+{
+    // An unnamed file leaves nothing behind, whatever happens next.
+    int probe;
+    do
+        probe = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    while (probe < 0 && errno == EINTR);
+    if (probe >= 0) {
+        ::close(probe);
+        return true;
+    }
+    if (errno == EROFS || errno == EIO)
+        return false;
+    struct statvfs status;
+    if (::fstatvfs(folder, &status) == 0 && (status.f_flag & ST_RDONLY) != 0) {
+        errno = EROFS;
+        return false;
+    }
+    return true;
 }
 
 bool fileSystemSyncIsDurable(int descriptor)

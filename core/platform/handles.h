@@ -141,6 +141,11 @@ bool writeBackData(int file);
 // False with errno when any of it could not be written since the last call
 // through descriptor (another program's failed write too).
 bool syncFileSystem(int descriptor);
+// Whether the file system that holds folder still takes writes; false,
+// with errno (EROFS or EIO), where it went read-only or was shut down, as a
+// disk that failed its flushes may leave it. A file system that cannot make
+// an unnamed file to try with takes them unless it is mounted read-only.
+bool takesWrites(int folder);
 // Whether syncFileSystem() followed by one flush of any of its files makes
 // every file and folder written on it before durable, data and metadata,
 // on the file system that holds descriptor. Where not, each needs its own

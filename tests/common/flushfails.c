@@ -10,13 +10,18 @@
  *   description, a "flush-fails" file's flush fails only the first time
  *   through a descriptor; later ones through it return 0, writing nothing.
  * - syncfs() fails with EIO while the process holds such a file or folder
- *   open, and always while TOLVA_SYNCFS_FAILS is set, as when another
- *   program's write to the same disk failed.
+ *   open; and while TOLVA_SYNCFS_FAILS is set, once through each open file
+ *   description, as the kernel tells another program's failed write to the
+ *   same disk.
  * - TOLVA_JOURNAL_ABORT_AFTER=n makes the n-th syncfs() and every flush
  *   after it fail with EIO, as a journal aborted mid-copy does (the writes
  *   and renames themselves still pass). The syncs count from the first
  *   flush that sees the value; one that sees another value or none starts
  *   the count anew.
+ * - TOLVA_SHUTDOWN_AFTER=n answers as a shut-down XFS does from the n-th
+ *   syncfs() on: that one and every later one, and every flush of a file,
+ *   fail with EIO, while each flush of a folder returns 0, flushing
+ *   nothing. It counts as TOLVA_JOURNAL_ABORT_AFTER does.
  * - TOLVA_FLUSH_DELAY_MS=n makes every flush take n milliseconds longer, as
  *   a slow disk does: fsync(), fdatasync(), syncfs(), and a
  *   sync_file_range() that waits for the end of the write-back.
@@ -161,27 +166,50 @@ static int failWith(int error)
     return -1;
 }
 
-/* Whether the journal has aborted by this flush, as TOLVA_JOURNAL_ABORT_AFTER
- * says; a sync counts towards it. */
-static int journalAborted(int isSync)
+/* The syncs counted towards a failure that comes at the n-th of them. */
+struct SyncCount {
+    const char *variable; /* where n is */
+    char counting[32]; /* the value the count is for */
+    long syncs;
+};
+
+static struct SyncCount journalAbort = {"TOLVA_JOURNAL_ABORT_AFTER", "", 0};
+static struct SyncCount xfsShutdown = {"TOLVA_SHUTDOWN_AFTER", "", 0};
+
+/* Whether the failure has come by this flush; a sync counts towards it. */
+static int failedBy(struct SyncCount *count, int isSync)
 {
     static pthread_mutex_t guard = PTHREAD_MUTEX_INITIALIZER;
-    static char counting[32]; /* the value the count is for */
-    static long syncs;
     const int saved = errno;
-    const char *after = getenv("TOLVA_JOURNAL_ABORT_AFTER");
+    const char *after = getenv(count->variable);
     pthread_mutex_lock(&guard);
-    if (!after || strcmp(after, counting) != 0) {
-        snprintf(counting, sizeof counting, "%s", after ? after : "");
-        syncs = 0;
+    if (!after || strcmp(after, count->counting) != 0) {
+        snprintf(count->counting, sizeof count->counting, "%s", after ? after : "");
+        count->syncs = 0;
     }
     if (isSync)
-        ++syncs;
-    const long abortsAt = atol(counting);
-    const int aborted = abortsAt > 0 && syncs >= abortsAt;
+        ++count->syncs;
+    const long failsAt = atol(count->counting);
+    const int failed = failsAt > 0 && count->syncs >= failsAt;
     pthread_mutex_unlock(&guard);
     errno = saved;
-    return aborted;
+    return failed;
+}
+
+static int journalAborted(int isSync)
+{
+    return failedBy(&journalAbort, isSync);
+}
+
+static int shutDown(int isSync)
+{
+    return failedBy(&xfsShutdown, isSync);
+}
+
+static int isFolder(int descriptor)
+{
+    struct stat status;
+    return fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 /* A flush of a file the disk cannot write: EIO the first time through
@@ -202,6 +230,8 @@ static int flushOrFail(int descriptor, const char *path, int (*next)(int))
 {
     if (journalAborted(0))
         return failWith(EIO);
+    if (shutDown(0))
+        return isFolder(descriptor) ? 0 : failWith(EIO);
     if (cannotFlush(path))
         return reportOnce(descriptor);
     return cannotCommit(path) ? failWith(EIO) : next(descriptor);
@@ -255,7 +285,7 @@ int sync_file_range(int descriptor, off_t offset, off_t length, unsigned int fla
     static int (*next)(int, off_t, off_t, unsigned int);
     if (!next)
         lookUp(&next, "sync_file_range");
-    if ((flags & (SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WAIT_AFTER)) && journalAborted(0))
+    if ((flags & (SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WAIT_AFTER)) && (journalAborted(0) || shutDown(0)))
         return failWith(EIO);
     if (flags & SYNC_FILE_RANGE_WAIT_AFTER) {
         if (cannotFlush(beginFlush(descriptor, 'f', NULL).text))
@@ -273,9 +303,14 @@ int syncfs(int descriptor)
         lookUp(&next, "syncfs");
     beginFlush(descriptor, 's', "TOLVA_SYNCFS_DELAY_MS");
     const int saved = errno;
-    const int fails = journalAborted(1) || getenv("TOLVA_SYNCFS_FAILS") != NULL || holdsUnwritable();
+    const int aborted = journalAborted(1);
+    const int fails = shutDown(1) || aborted || holdsUnwritable();
     errno = saved;
-    return fails ? failWith(EIO) : next(descriptor);
+    if (fails)
+        return failWith(EIO);
+    if (getenv("TOLVA_SYNCFS_FAILS") != NULL)
+        return reportOnce(descriptor) == 0 ? next(descriptor) : -1;
+    return next(descriptor);
 }
 
 int unlinkat(int folder, const char *name, int flags)

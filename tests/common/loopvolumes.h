@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 // The volume a CTest loop-volume fixture mounted at dir: its loop device
 // sysname, or why there is none.
@@ -41,4 +43,26 @@ inline bool createSubvolume(const QString &path)
     QProcess btrfs;
     btrfs.start(QStringLiteral("btrfs"), {QStringLiteral("subvolume"), QStringLiteral("create"), path});
     return btrfs.waitForFinished() && btrfs.exitStatus() == QProcess::NormalExit && btrfs.exitCode() == 0;
+}
+
+// For mount, losetup and the like: the environment without a preload
+// (umockdev's hides /sys from losetup and mount).
+inline QProcessEnvironment environmentWithoutPreload()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys()) {
+        if (name == QLatin1String("LD_PRELOAD") || name.startsWith(QLatin1String("UMOCKDEV")))
+            environment.remove(name);
+    }
+    return environment;
+}
+
+// Runs one of those tools to its end; whether it succeeded.
+inline bool runVolumeTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environmentWithoutPreload());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }

@@ -76,11 +76,11 @@ QString copyInProgress(const QString &folder)
     return hidden.size() == 1 ? folder + QLatin1Char('/') + hidden.first() : QString();
 }
 
-// A path with the run's own part of a temporary name as "*", so that tables
-// can name such files.
+// A path, or a message, with the run's own part of each temporary name as
+// "*", so that tables can name such files.
 QString masked(QString path)
 {
-    static const QRegularExpression runPart(copyRunPart());
+    static const QRegularExpression runPart(copyRunPart().chopped(1)); // not only at the end
     return path.replace(runPart, QStringLiteral(".tolva-*"));
 }
 
@@ -100,18 +100,21 @@ enum class Hostile {
 };
 
 const QString fencedMessage = QStringLiteral("Could not copy folder: It is where the backup is written");
-// The disk's journal aborts at the n-th sync from now on (the preload's
-// TOLVA_JOURNAL_ABORT_AFTER): that sync and every flush after it fail. At
-// the end one flush sees the variable gone, so that the next abort counts
-// anew.
-class JournalAbort
+const char journalAborts[] = "TOLVA_JOURNAL_ABORT_AFTER";
+const char xfsShutsDown[] = "TOLVA_SHUTDOWN_AFTER";
+const QString writeFailed = QStringLiteral("Could not write file: Input/output error");
+const QString nameInDoubt = QStringLiteral("The disk may not hold the copy under its name: Input/output error");
+
+// The disk fails at the n-th sync from now on, as the preload's variable
+// says: its journal aborts (journalAborts: that sync and every flush after
+// it fail), or it is an XFS that shuts down (xfsShutsDown: the syncs and
+// every file's flush fail, and every folder's flush returns 0). At the end
+// one flush sees the variable gone, so that the next failure counts anew.
+class SyncFailure
 {
 public:
-    explicit JournalAbort(int atSync)
-        : setting(std::in_place, "TOLVA_JOURNAL_ABORT_AFTER", QByteArray::number(atSync))
-    {
-    }
-    ~JournalAbort()
+    SyncFailure(const char *variable, int atSync) : setting(std::in_place, variable, QByteArray::number(atSync)) {}
+    ~SyncFailure()
     {
         setting.reset();
         ::fsync(-1);
@@ -121,19 +124,20 @@ private:
     std::optional<ScopedEnv> setting;
 };
 
-// What a flusher driven by a test reports: its entries, and the hidden
-// copies it gives up removed.
+// What a flusher driven by a test reports: its entries and its progress,
+// and the hidden copies it gives up removed.
 class FlusherReports : public CopyFlusher::Reports
 {
 public:
     QMap<QString, QString> errors;
+    QList<quint64> done;
 
     void recordError(const QString &key, const QString &message) override { errors.insert(key, message); }
-    void removeLeftover(int folder, const QByteArray &temporary, const QString &) override
+    void removeLeftover(int folder, const QByteArray &temporary, const QString &, const QString &) override
     {
         ::unlinkat(folder, temporary.constData(), 0);
     }
-    void postProgress(quint64, const QString &) override {}
+    void postProgress(quint64 bytes, const QString &) override { done << bytes; }
 };
 
 } // namespace
@@ -379,15 +383,22 @@ private slots:
         EventList expected;
         QMap<QString, QString> errors;
         quint64 counted = 0;
+        // A failed file is taken back from the count, but the events hold
+        // at the most they told.
+        quint64 shown = 0;
+        const auto percentAt = [&](quint64 done) {
+            shown = std::max(shown, done);
+            return progressPercent(shown, total);
+        };
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString name = QFileInfo(files[i]).fileName();
-            expected << copyProgress(progressPercent(counted, total), name);
+            expected << copyProgress(percentAt(counted), name);
             qint64 blocks = (sizes[i] + block - 1) / block;
             // A failing copy stops where it first waits for its write-back.
             if (failing(files[i]))
                 blocks = qMin(blocks, qint64(writeBehindBytes) / block - 1);
             for (qint64 k = 64; k <= blocks; k += 64)
-                expected << copyProgress(progressPercent(counted + quint64(k * block), total), name);
+                expected << copyProgress(percentAt(counted + quint64(k * block)), name);
             if (failing(files[i]))
                 errors.insert(src + QLatin1Char('/') + files[i],
                               QStringLiteral("Could not write file: Input/output error"));
@@ -426,7 +437,6 @@ private slots:
         QTest::addColumn<QStringList>("copied"); // the backup's tree
         QTest::addColumn<QByteArrayList>("switches"); // the preload's
 
-        const QString writeFailed = QStringLiteral("Could not write file: Input/output error");
         QTest::newRow("file flush fails")
             << QStringList{"a.bin", "b-flush-fails.bin", "c.bin"} << 0 << false
             << QStringList{"src/b-flush-fails.bin", writeFailed}
@@ -434,15 +444,20 @@ private slots:
         QTest::newRow("folder flush fails")
             << QStringList{"a-flush-fails/", "a-flush-fails/x.bin", "a-flush-fails/y/", "a-flush-fails/y/z.bin",
                            "b.bin"}
-            << 0 << false << QStringList{"src/a-flush-fails", writeFailed, "src/a-flush-fails/x.bin", writeFailed}
+            << 0 << false
+            // Every sync fails while the folder is open: no name made
+            // meanwhile is sure to be on the disk.
+            << QStringList{"src/a-flush-fails", writeFailed, "src/a-flush-fails/x.bin", nameInDoubt,
+                           "src/a-flush-fails/y/z.bin", nameInDoubt, "src/b.bin", nameInDoubt}
             << QStringList{"src", "src/a-flush-fails", "src/a-flush-fails/x.bin", "src/a-flush-fails/y",
                            "src/a-flush-fails/y/z.bin", "src/b.bin"}
             << QByteArrayList();
+        // The hidden copy that stays is told in the file's own entry.
         QTest::newRow("failed copy cannot be removed")
             << QStringList{"a-flush-fails-remove-fails.bin", "b.bin"} << 0 << false
-            << QStringList{"src/a-flush-fails-remove-fails.bin", writeFailed,
-                           "backup/src/.a-flush-fails-remove-fails.bin.tolva-*",
-                           "Could not remove file: Read-only file system"}
+            << QStringList{"src/a-flush-fails-remove-fails.bin",
+                           writeFailed + "\nIts hidden copy {backup}/src/.a-flush-fails-remove-fails.bin.tolva-* "
+                                         "could not be removed: Read-only file system"}
             << QStringList{"src", "src/.a-flush-fails-remove-fails.bin.tolva-*", "src/b.bin"}
             << QByteArrayList();
         QTest::newRow("link to the source's parent")
@@ -463,8 +478,9 @@ private slots:
         // The copy has its name; the hidden one it was written under stays.
         QTest::newRow("hidden name left by a link and unlink")
             << QStringList{"a-remove-fails.bin", "b.bin"} << 0 << false
-            << QStringList{"backup/src/.a-remove-fails.bin.tolva-*",
-                           "Could not remove file: Read-only file system"}
+            << QStringList{"src/a-remove-fails.bin",
+                           "Its hidden copy {backup}/src/.a-remove-fails.bin.tolva-* could not be removed: "
+                           "Read-only file system"}
             << QStringList{"src", "src/.a-remove-fails.bin.tolva-*", "src/a-remove-fails.bin", "src/b.bin"}
             << QByteArrayList{"TOLVA_NO_RENAME2"};
     }
@@ -514,11 +530,11 @@ private slots:
                 expected.insert(key.startsWith(QLatin1String("backup/")) ? backup + key.mid(6)
                                 : key.startsWith(QLatin1Char('/'))      ? key
                                                                         : root + QLatin1Char('/') + key,
-                                errors[i + 1]);
+                                QString(errors[i + 1]).replace(QLatin1String("{backup}"), backup));
             }
             QMap<QString, QString> recorded;
             for (auto it = app.copyErrors().cbegin(); it != app.copyErrors().cend(); ++it)
-                recorded.insert(masked(it.key()), it.value());
+                recorded.insert(masked(it.key()), masked(it.value()));
             QCOMPARE(recorded, expected);
         }
 
@@ -642,63 +658,97 @@ private slots:
         QCOMPARE(fileFlushes - writeBacks + folderFlushes, syncs);
     }
 
-    // A rename is on the disk only with the next sync, or with its folder's
-    // flush where each file is flushed on its own. Where that fails, each
-    // file named since the last good sync is an entry of its own (under its
-    // source path, with the folders' entries): the disk may not hold it
-    // under its name. An aborted journal fails the sync after the first
-    // names and every flush after it, so that nothing of the run stays; on
-    // FUSE a folder whose flush fails takes only its own files along.
+    // A name is on the disk only with the next sync, or with its folder's
+    // flush where each file is flushed on its own. Once a sync has failed,
+    // every entry named since the last good sync (files, links, pipes, a
+    // file with a resource fork) is an entry of its own, under its source
+    // path: no later flush of its
+    // folder proves it, since a shut-down XFS answers those with success.
+    // An aborted journal fails every flush after it, so that nothing of the
+    // run stays; a shut-down XFS fails those of files; on FUSE a folder
+    // whose flush fails takes only the names made in it along. A file taken
+    // back whose hidden copy cannot be removed is still one entry.
     void failedSyncsReportNames_data()
     {
         QTest::addColumn<bool>("onFuse");
         QTest::addColumn<QStringList>("entries"); // below src, as in flushFaults
-        QTest::addColumn<int>("journalAbortsAt"); // that sync of the run, or 0
-        QTest::addColumn<QStringList>("lost"); // below the test's folder ("backup": the new one)
+        QTest::addColumn<QByteArray>("failure"); // the preload's variable, or none
+        QTest::addColumn<int>("failsAt"); // that sync of the run
+        QTest::addColumn<QStringList>("reported"); // below the test's folder ("backup": the new one)
 
-        const QStringList tree{"a.bin", "sub/", "sub/b.bin", "sub/c.bin", "sub/deeper/", "sub/deeper/d.bin", "e.bin"};
-        QStringList everything{"backup", "target", "src"};
-        for (const QString &entry : tree)
-            everything << QStringLiteral("src/") + QString(entry).remove(QRegularExpression(QStringLiteral("/$")));
-        QTest::newRow("ext4, the journal aborts at the second sync") << false << tree << 2 << everything;
+        // The file with a fork first: it is named before the first sync.
+        const QStringList tree{"0forked+", "a.bin", "sub/", "sub/b.bin", "sub/c.bin", "sub/link@b.bin",
+                               "sub/deeper/", "sub/deeper/d.bin", "e-remove-fails.bin", "pipe|"};
+        QStringList files, named, folders{"src"};
+        for (const QString &entry : tree) {
+            const QString path = QStringLiteral("src/") + QString(entry).remove(QRegularExpression(QStringLiteral("[/|+]$|@.*")));
+            if (entry.endsWith(QLatin1Char('/')))
+                folders << path;
+            else if (entry.contains(QRegularExpression(QStringLiteral("[@|+]"))))
+                named << path; // by the walk itself
+            else
+                files << path;
+        }
+        const QStringList around{"backup", "target"};
+        QTest::newRow("ext4, the journal aborts at the first sync")
+            << false << tree << QByteArray(journalAborts) << 1 << files + named + folders + around;
+        QTest::newRow("ext4, the journal aborts at the second sync")
+            << false << tree << QByteArray(journalAborts) << 2 << files + folders + around;
+        QTest::newRow("XFS, shut down at the first sync")
+            << false << tree << QByteArray(xfsShutsDown) << 1 << files + named;
+        QTest::newRow("XFS, shut down at the second sync") << false << tree << QByteArray(xfsShutsDown) << 2 << files;
         QTest::newRow("FUSE, a folder's flush fails")
             << true
             << QStringList{"a.bin", "keep/", "keep/b.bin", "x-flush-fails/", "x-flush-fails/c.bin",
                            "x-flush-fails/d.bin", "x-flush-fails/inner/", "x-flush-fails/inner/e.bin"}
-            << 0 << QStringList{"src/x-flush-fails", "src/x-flush-fails/c.bin", "src/x-flush-fails/d.bin"};
+            << QByteArray() << 0 << QStringList{"src/x-flush-fails", "src/x-flush-fails/c.bin", "src/x-flush-fails/d.bin"};
     }
 
     void failedSyncsReportNames()
     {
         QFETCH(bool, onFuse);
         QFETCH(QStringList, entries);
-        QFETCH(int, journalAbortsAt);
-        QFETCH(QStringList, lost);
+        QFETCH(QByteArray, failure);
+        QFETCH(int, failsAt);
+        QFETCH(QStringList, reported);
         REQUIRE_FLUSHFAILS();
         if (onFuse) {
             REQUIRE_LOOP_VOLUME(exfatVolume);
             moveTargetToExfat();
         }
+        SidecarForks::roots() << QDir::cleanPath(target);
         makeTree(src, entries, 1000);
         setSourceTable(app, {{src, 100000}});
         const QString backup = target + app.nextBackupFolderName();
 
-        std::optional<JournalAbort> journal;
-        if (journalAbortsAt > 0)
-            journal.emplace(journalAbortsAt);
+        const ScopedEnv removeFails("TOLVA_REMOVE_FAILS", "1");
+        std::optional<SyncFailure> failing;
+        if (!failure.isEmpty())
+            failing.emplace(failure.constData(), failsAt);
         EventRecorder recorder;
         FileCopyThread copy(app);
         QCOMPARE(runCopy(copy, recorder), backup);
-        journal.reset();
+        failing.reset();
         checkDoneIsLast(recorder);
-        QMap<QString, QString> expected;
-        for (const QString &path : std::as_const(lost))
-            expected.insert(path == QLatin1String("backup") ? backup : root + QLatin1Char('/') + path,
-                            QStringLiteral("Could not write file: Input/output error"));
-        QCOMPARE(app.copyErrors(), expected);
+        QStringList keys;
+        for (auto it = app.copyErrors().cbegin(); it != app.copyErrors().cend(); ++it) {
+            const QString &key = it.key();
+            keys << (key == backup ? QStringLiteral("backup") : QString(key).remove(0, root.size() + 1));
+            // A name in doubt, or a file, folder or hidden copy not written.
+            const QString message = masked(it.value());
+            const QString hiddenStays = QStringLiteral("\nIts hidden copy %1/%2.tolva-* could not be removed: "
+                                                       "Read-only file system")
+                                            .arg(QFileInfo(backup + key.mid(root.size())).path(),
+                                                 QLatin1Char('.') + QFileInfo(key).fileName());
+            QVERIFY2(message == nameInDoubt || message == writeFailed || message == writeFailed + hiddenStays,
+                     qPrintable(key + QStringLiteral(": ") + message));
+        }
+        std::sort(keys.begin(), keys.end());
+        std::sort(reported.begin(), reported.end());
+        QCOMPARE(keys, reported);
         // The others are whole under their names.
         for (const QString &entry : std::as_const(entries)) {
-            if (entry.endsWith(QLatin1Char('/')) || lost.contains(QStringLiteral("src/") + entry))
+            if (entry.contains(QRegularExpression(QStringLiteral("[@/|+]$|@"))) || reported.contains(QStringLiteral("src/") + entry))
                 continue;
             QVERIFY2(contents(backup + QStringLiteral("/src/") + entry) == contents(src + QLatin1Char('/') + entry),
                      qPrintable(entry));
@@ -706,26 +756,37 @@ private slots:
     }
 
     // The flusher on its own, one batch at a time (a drain() ends each),
-    // with the journal aborting at the sync after the last batch given: the
-    // files named before the last good sync keep their names and are not
-    // reported; those named since are, each on its own, as are those of the
-    // batch whose sync failed.
+    // with the disk failing at the sync after the last batch given, as an
+    // aborted journal and a shut-down XFS do: the names made before the
+    // last good sync stay and are not reported; each one made since is (a
+    // link that the walk made as well as a file), whatever a flush of its
+    // folder answers afterwards, and the files of the batch whose sync
+    // failed are removed. The progress never moves back meanwhile.
     void failedSyncAfterBatches_data()
     {
-        QTest::addColumn<QList<QStringList>>("batches");
-        QTest::addColumn<int>("abortsAt"); // the batch whose sync fails; batches.size(): the last sync
-        QTest::addColumn<QStringList>("lost");
+        QTest::addColumn<QByteArray>("failure");
+        QTest::addColumn<QList<QStringList>>("batches"); // "name@": a link the walk made
+        QTest::addColumn<int>("failsAt"); // the batch whose sync fails; batches.size(): the last sync
+        QTest::addColumn<QStringList>("inDoubt");
+        QTest::addColumn<QStringList>("removed");
 
-        const QList<QStringList> three{{"a1", "a2"}, {"b1", "b2", "b3"}, {"c1", "c2"}};
-        QTest::newRow("the next batch's sync") << three << 2 << QStringList{"b1", "b2", "b3", "c1", "c2"};
-        QTest::newRow("the sync at the end") << three.mid(0, 2) << 2 << QStringList{"b1", "b2", "b3"};
+        const QList<QStringList> three{{"a1", "a2", "a3@"}, {"b1", "b2", "b3@"}, {"c1", "c2", "c3@"}};
+        for (const char *failure : {journalAborts, xfsShutsDown}) {
+            const char *disk = failure == journalAborts ? "journal aborts" : "XFS shuts down";
+            QTest::addRow("%s at the next batch's sync", disk)
+                << QByteArray(failure) << three << 2 << QStringList{"b1", "b2", "c3"} << QStringList{"c1", "c2"};
+            QTest::addRow("%s at the sync at the end", disk)
+                << QByteArray(failure) << three.mid(0, 2) << 2 << QStringList{"b1", "b2"} << QStringList();
+        }
     }
 
     void failedSyncAfterBatches()
     {
+        QFETCH(QByteArray, failure);
         QFETCH(QList<QStringList>, batches);
-        QFETCH(int, abortsAt);
-        QFETCH(QStringList, lost);
+        QFETCH(int, failsAt);
+        QFETCH(QStringList, inDoubt);
+        QFETCH(QStringList, removed);
         REQUIRE_FLUSHFAILS();
         const QString path = root + QStringLiteral("/named");
         makeFolder(path);
@@ -738,37 +799,53 @@ private slots:
         const std::atomic<bool> stop{false};
         CopyFlusher flusher(reports, stop);
         flusher.start(folder->get());
-        std::optional<JournalAbort> journal;
+        std::optional<SyncFailure> failing;
         for (qsizetype i = 0; i <= batches.size(); ++i) {
-            if (i == abortsAt)
-                journal.emplace(1);
+            if (i == failsAt)
+                failing.emplace(failure.constData(), 1);
             if (i == batches.size())
                 break;
-            for (const QString &name : std::as_const(batches[i])) {
-                const QByteArray temporary = '.' + QFile::encodeName(name) + ".part";
+            for (const QString &entry : std::as_const(batches[i])) {
+                const QByteArray name = QFile::encodeName(QString(entry).remove(QLatin1Char('@')));
+                if (entry.endsWith(QLatin1Char('@'))) {
+                    QCOMPARE(::symlinkat("a1", folder->get(), name.constData()), 0);
+                    flusher.named(folder, QStringLiteral("src/") + QFile::decodeName(name));
+                    continue;
+                }
+                const QByteArray temporary = '.' + name + ".part";
                 Platform::Handle output = Platform::createFile(folder->get(), temporary);
                 QVERIFY(output);
-                const QByteArray data = name.toUtf8().repeated(100);
+                const QByteArray data = name.repeated(100);
                 QVERIFY(writeAll(output.get(), data.constData(), size_t(data.size())));
-                flusher.file({std::move(output), folder, temporary, QFile::encodeName(name),
-                              path + QLatin1Char('/') + name},
-                             QStringLiteral("src/") + name, quint64(data.size()));
+                flusher.file({std::move(output), folder, temporary, name, path + QLatin1Char('/') + entry},
+                             QStringLiteral("src/") + entry, quint64(data.size()));
             }
+            // The batch's files are written back by this event, and
+            // counted or taken back by the next.
+            flusher.progress(0, QString());
             flusher.drain();
+            flusher.progress(0, QString());
         }
         flusher.finish();
-        journal.reset();
+        failing.reset();
 
         QMap<QString, QString> expected;
-        for (const QString &name : std::as_const(lost))
-            expected.insert(QStringLiteral("src/") + name, QStringLiteral("Could not write file: Input/output error"));
+        for (const QString &name : std::as_const(inDoubt))
+            expected.insert(QStringLiteral("src/") + name, nameInDoubt);
+        for (const QString &name : std::as_const(removed))
+            expected.insert(QStringLiteral("src/") + name, writeFailed);
         QCOMPARE(reports.errors, expected);
         for (const QStringList &batch : std::as_const(batches)) {
             for (const QString &name : batch) {
-                if (!lost.contains(name))
+                if (!name.endsWith(QLatin1Char('@')) && !removed.contains(name))
                     QVERIFY2(contents(path + QLatin1Char('/') + name) == name.toUtf8().repeated(100), qPrintable(name));
             }
         }
+        QStringList shown;
+        for (const quint64 bytes : std::as_const(reports.done))
+            shown << QString::number(bytes);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(std::is_sorted(reports.done.cbegin(), reports.done.cend()), qPrintable(shown.join(QLatin1Char(' '))));
     }
 
     // The events go on while a batch waits for its sync; its files take

@@ -238,26 +238,40 @@ private slots:
     // The cut loses exactly what no flush passed on: of two files written
     // and flushed, then overwritten on the disk itself (O_DIRECT), the one
     // flushed after its overwrite has the new bytes, the other the old ones.
+    // The disk may get a flush that nobody here asked for between the
+    // second overwrite and the cut (ext4 commits its journal every few
+    // seconds, and a sync anywhere on the machine flushes every disk): the
+    // disk counts its flushes, and a try that had one is made again.
     void theDiskKeepsOnlyWhatWasFlushed()
     {
-        ModelledUsbDisk disk(scratch->path() + QStringLiteral("/disk"), diskMebibytes, cutDisk);
-        QVERIFY2(disk.unavailable.isEmpty(), qPrintable(disk.unavailable));
-        const QByteArray before(overwriteBytes, 'o');
-        const QByteArray after(overwriteBytes, 'n');
-        for (const char *name : {"/flushed", "/unflushed"}) {
-            writeAndFlush(disk.mountPoint + QLatin1String(name), before, 0);
-            if (QTest::currentTestFailed())
-                return;
-        }
-        writeAndFlush(disk.mountPoint + QStringLiteral("/flushed"), after, O_DIRECT);
-        writeAndFlush(disk.mountPoint + QStringLiteral("/unflushed"), after, O_DIRECT, false);
-        QVERIFY(disk.cutNow());
+        constexpr int tries = 5;
+        for (int attempt = 1; attempt <= tries; ++attempt) {
+            ModelledUsbDisk disk(scratch->path() + QStringLiteral("/disk"), diskMebibytes, cutDisk);
+            QVERIFY2(disk.unavailable.isEmpty(), qPrintable(disk.unavailable));
+            const QByteArray before(overwriteBytes, 'o');
+            const QByteArray after(overwriteBytes, 'n');
+            for (const char *name : {"/flushed", "/unflushed"}) {
+                writeAndFlush(disk.mountPoint + QLatin1String(name), before, 0);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            writeAndFlush(disk.mountPoint + QStringLiteral("/flushed"), after, O_DIRECT);
+            const qint64 flushesBefore = disk.flushes();
+            writeAndFlush(disk.mountPoint + QStringLiteral("/unflushed"), after, O_DIRECT, false);
+            QVERIFY(disk.cutNow());
+            if (disk.flushes() != flushesBefore) {
+                qInfo("try %d: the disk flushed between the overwrite and the cut", attempt);
+                continue;
+            }
 
-        QString why;
-        const QString survivor = disk.mountSurvivor(&why);
-        QVERIFY2(!survivor.isNull(), qPrintable(why));
-        QVERIFY(contents(survivor + QStringLiteral("/flushed")) == after);
-        QVERIFY(contents(survivor + QStringLiteral("/unflushed")) == before);
+            QString why;
+            const QString survivor = disk.mountSurvivor(&why);
+            QVERIFY2(!survivor.isNull(), qPrintable(why));
+            QVERIFY(contents(survivor + QStringLiteral("/flushed")) == after);
+            QVERIFY(contents(survivor + QStringLiteral("/unflushed")) == before);
+            return;
+        }
+        QFAIL("every try had a flush of its own between the overwrite and the cut");
     }
 
     // Where the power goes: after so many of the copy's device flushes, up

@@ -1,7 +1,8 @@
 // A backup onto USB disks formatted Btrfs and XFS: the target is found on
 // its disk (inside a Btrfs subvolume too, whose device number the mount
 // table does not list), and the backup equals its source. Old backups that
-// hold subvolumes are of the target's mount: measured and deleted whole.
+// hold subvolumes are of the target's mount: measured and deleted whole. A
+// disk shut down in the middle of a copy loses no name without an entry.
 
 #include "usbtestbed.h"
 
@@ -13,9 +14,12 @@
 #include "loopvolumes.h"
 #include "treewalks.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 class TestTargetFileSystems : public QObject
 {
@@ -25,6 +29,7 @@ class TestTargetFileSystems : public QObject
     std::unique_ptr<UsbTestbed> usb;
     LoopVolume btrfsVolume{QString::fromUtf8(qgetenv("TOLVA_BTRFS_VOLUME"))};
     LoopVolume xfsVolume{QString::fromUtf8(qgetenv("TOLVA_XFS_VOLUME"))};
+    LoopVolume ext4Volume{QString::fromUtf8(qgetenv("TOLVA_EXT4_VOLUME"))};
 
     // Files and folders of their own modes and times, and links that stay
     // links.
@@ -48,12 +53,23 @@ class TestTargetFileSystems : public QObject
         }
     }
 
+    // Starts a copy of src into the new folder target; the backup's path.
+    QString startCopy(FileCopyThread &copy, EventRecorder &recorder, const QString &src, const QString &target)
+    {
+        makeFolder(target);
+        app.setTargetPath(target);
+        setSourceTable(app, {{src, 0}});
+        const QString backup = target + app.nextBackupFolderName();
+        copy.startFor(&recorder);
+        return backup;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY2(UsbTestbed::underWrapper(), "run this test through umockdev-wrapper");
         usb = std::make_unique<UsbTestbed>();
-        for (const LoopVolume *volume : {&btrfsVolume, &xfsVolume}) {
+        for (const LoopVolume *volume : {&btrfsVolume, &xfsVolume, &ext4Volume}) {
             if (volume->unavailable.isEmpty())
                 QVERIFY(usb->addDisk(volume->device));
         }
@@ -90,15 +106,9 @@ private slots:
             holder += QStringLiteral("/subvolume");
             QVERIFY(createSubvolume(holder));
         }
-        const QString target = holder + QStringLiteral("/backups/");
-        makeFolder(target);
-        app.setTargetPath(target);
-        setSourceTable(app, {{src, 0}});
-
         EventRecorder recorder;
         FileCopyThread copy(app);
-        const QString folder = target + app.nextBackupFolderName();
-        copy.startFor(&recorder);
+        const QString folder = startCopy(copy, recorder, src, holder + QStringLiteral("/backups/"));
         QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 30000);
         copy.wait();
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
@@ -162,6 +172,104 @@ private slots:
             removeDirectory(old);
         }
         QVERIFY(!QFileInfo::exists(old));
+    }
+
+    // The disk shuts down in the middle of a copy, as a file system does
+    // whose disk fails its flushes, and is mounted again: each source entry
+    // that is not there under its own name has an entry in the table, but
+    // for those the copy never reached, since it stopped writing at once,
+    // with an entry that says so. The disk loses the names made since its
+    // last good sync, which its flushes of folders do not tell on XFS.
+    void shutDownMidCopy_data()
+    {
+        QTest::addColumn<QString>("fileSystem");
+        QTest::newRow("XFS") << QStringLiteral("xfs");
+        QTest::newRow("ext4") << QStringLiteral("ext4");
+    }
+
+    void shutDownMidCopy()
+    {
+        QFETCH(QString, fileSystem);
+        const LoopVolume &volume = fileSystem == QLatin1String("xfs") ? xfsVolume : ext4Volume;
+        REQUIRE_LOOP_VOLUME(volume);
+        QTemporaryDir sources;
+        QVERIFY(sources.isValid());
+        const QString src = sources.filePath(QStringLiteral("src"));
+        // More files than the copy writes ahead, walked in the order of
+        // their paths: in each folder the files, then a link and a pipe.
+        QStringList entries;
+        for (int folder = 0; folder < 10; ++folder) {
+            const QString inside = QStringLiteral("d%1/").arg(folder, 2, 10, QLatin1Char('0'));
+            makeFolder(src + QLatin1Char('/') + inside);
+            for (int file = 0; file < 1000; ++file) {
+                entries << inside + QStringLiteral("f%1").arg(file, 4, 10, QLatin1Char('0'));
+                writeFile(src + QLatin1Char('/') + entries.last(), 1000 + file, char('a' + file % 26));
+            }
+            entries << inside + QStringLiteral("l");
+            makeLink(QStringLiteral("f0000"), src + QLatin1Char('/') + entries.last());
+            entries << inside + QStringLiteral("p");
+            QCOMPARE(::mkfifo(QFile::encodeName(src + QLatin1Char('/') + entries.last()).constData(), 0644), 0);
+        }
+
+        QTemporaryDir disk(volume.mountPoint + QStringLiteral("/run-XXXXXX"));
+        QVERIFY(disk.isValid());
+        disk.setAutoRemove(false); // the disk is mounted again by then
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString backup = startCopy(copy, recorder, src, disk.path() + QStringLiteral("/backups/"));
+        // The first names show once the first batch is synced.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(backup + QStringLiteral("/src/d00/f0000")), 60000);
+        QVERIFY(runVolumeTool(QStringLiteral("xfs_io"), {QStringLiteral("-x"), QStringLiteral("-c"),
+                                                         QStringLiteral("shutdown"), volume.mountPoint}));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 120000);
+        copy.wait();
+        QVERIFY(runVolumeTool(QStringLiteral("umount"), {volume.mountPoint}));
+        QVERIFY(runVolumeTool(QStringLiteral("mount"),
+                              {QStringLiteral("/dev/") + QString::fromLatin1(volume.device), volume.mountPoint}));
+        const auto removeRun = qScopeGuard([&] {
+            makeRemovable(disk.path());
+            QDir(disk.path()).removeRecursively();
+        });
+
+        const QMap<QString, QString> &errors = app.copyErrors();
+        QVERIFY2(errors.value(backup).startsWith(QLatin1String("The copy stopped: the disk takes no more writes")),
+                 qPrintable(errors.value(backup)));
+        // Kept: under its name, as its source is.
+        const auto keeps = [&](const QString &entry) {
+            const QString copied = backup + QStringLiteral("/src/") + entry;
+            const QString original = src + QLatin1Char('/') + entry;
+            struct stat status;
+            if (::lstat(QFile::encodeName(copied).constData(), &status) != 0)
+                return false;
+            if (entry.endsWith(QLatin1Char('l')))
+                return S_ISLNK(status.st_mode);
+            if (entry.endsWith(QLatin1Char('p')))
+                return S_ISFIFO(status.st_mode);
+            return S_ISREG(status.st_mode) && contents(copied) == contents(original);
+        };
+        qsizetype lastReached = -1;
+        int kept = 0, keptTold = 0, lostInDoubt = 0, lostTakenBack = 0;
+        QStringList lostUntold; // before the last entry kept or told
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const bool isKept = keeps(entries[i]);
+            const QString told = errors.value(src + QLatin1Char('/') + entries[i]);
+            kept += isKept;
+            keptTold += isKept && !told.isEmpty();
+            if (!isKept && !told.isEmpty())
+                ++(told.startsWith(QLatin1String("The disk may not hold")) ? lostInDoubt : lostTakenBack);
+            if (isKept || !told.isEmpty())
+                lastReached = i;
+            else
+                lostUntold << entries[i];
+        }
+        while (!lostUntold.isEmpty() && entries.indexOf(lostUntold.last()) > lastReached)
+            lostUntold.removeLast();
+        qInfo("%s, %lld entries: %d kept (%d of them with an entry), %d named and lost, %d taken back, "
+              "%lld lost without an entry, %lld not reached",
+              qPrintable(fileSystem), qlonglong(entries.size()), kept, keptTold, lostInDoubt, lostTakenBack,
+              qlonglong(lostUntold.size()), qlonglong(entries.size() - 1 - lastReached));
+        QVERIFY2(lostUntold.isEmpty(), qPrintable(QStringLiteral("%1 lost without an entry, the first %2")
+                                                      .arg(lostUntold.size()).arg(lostUntold.value(0))));
     }
 };
 

@@ -81,6 +81,7 @@ class TestWorkerDescriptors : public QObject
     BackupData app;
     std::unique_ptr<UsbTestbed> usb;
     LoopVolume volume{QString::fromUtf8(qgetenv("TOLVA_DESCRIPTOR_VOLUME"))};
+    LoopVolume exfatVolume{QString::fromUtf8(qgetenv("TOLVA_DESCRIPTOR_EXFAT"))};
     std::unique_ptr<QTemporaryDir> scratch, disk;
     std::unique_ptr<TestMount> mount;
     QStringList locked; // folders made unreadable or unwritable by a case
@@ -124,6 +125,8 @@ private slots:
         REQUIRE_LOOP_VOLUME(volume);
         usb = std::make_unique<UsbTestbed>();
         QVERIFY(usb->addDisk(volume.device));
+        if (exfatVolume.unavailable.isEmpty())
+            QVERIFY(usb->addDisk(exfatVolume.device));
         // The testbed has GLib start its worker thread in the background,
         // with a descriptor of its own; it must be there before any look.
         if (!QTest::qWaitFor([] { return threadNames().contains(QStringLiteral("gmain")); }, 5000))
@@ -209,16 +212,29 @@ private slots:
     // as the descriptor limit allows, raised up to the hard limit, and
     // fewer where that is low. No file fails for want of a descriptor. A
     // lowered hard limit is lowered in a copy of this test of its own.
+    // Where each file is flushed on its own (FUSE), the folder of a file
+    // copied as a source of its own is held until its flush, the end of
+    // the run unless the held folders fill the limit first.
     void copyWithinDescriptorLimit_data()
     {
         QTest::addColumn<bool>("hardLimitToo");
-        QTest::newRow("soft limit low") << false;
-        QTest::newRow("hard limit low too") << true;
+        QTest::addColumn<bool>("filesAsSourcesOnFuse");
+        QTest::newRow("soft limit low") << false << false;
+        QTest::newRow("hard limit low too") << true << false;
+        QTest::newRow("hard limit low, files as sources on FUSE") << true << true;
     }
 
     void copyWithinDescriptorLimit()
     {
         QFETCH(bool, hardLimitToo);
+        QFETCH(bool, filesAsSourcesOnFuse);
+        if (filesAsSourcesOnFuse) {
+            REQUIRE_LOOP_VOLUME(exfatVolume);
+            disk = std::make_unique<QTemporaryDir>(exfatVolume.mountPoint + QStringLiteral("/run-XXXXXX"));
+            QVERIFY(disk->isValid());
+            makeFolder(disk->path() + QStringLiteral("/target"));
+            app.setTargetPath(disk->path() + QStringLiteral("/target/"));
+        }
         constexpr rlim_t low = 256;
         struct rlimit saved;
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -240,9 +256,15 @@ private slots:
         const QString src = root + QStringLiteral("/src");
         const int files = 3 * int(low);
         makeFolder(src);
-        for (int i = 0; i < files; ++i)
-            writeFile(src + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0')), 100);
-        setSourceTable(app, {{src, quint64(files) * 100}});
+        QMap<QString, quint64> sources;
+        for (int i = 0; i < files; ++i) {
+            const QString file = src + QStringLiteral("/f%1").arg(i, 4, 10, QLatin1Char('0'));
+            writeFile(file, 100);
+            sources.insert(file, 100);
+        }
+        if (!filesAsSourcesOnFuse)
+            sources = {{src, quint64(files) * 100}};
+        setSourceTable(app, sources);
         EventRecorder recorder;
         FileCopyThread copy(app);
         const QString backup = app.targetPath() + app.nextBackupFolderName();
@@ -250,7 +272,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 60000);
         copy.wait();
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
-        QCOMPARE(QDir(backup + QStringLiteral("/src")).entryList(QDir::Files | QDir::Hidden).size(), files);
+        const QString copied = filesAsSourcesOnFuse ? backup : backup + QStringLiteral("/src");
+        QCOMPARE(QDir(copied).entryList(QDir::Files | QDir::Hidden).size(), files);
         struct rlimit now;
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &now), 0);
         QCOMPARE(now.rlim_cur > low, !hardLimitToo);

@@ -27,17 +27,21 @@ tolva_add_qtest(tst_filecopythread
 add_dependencies(tst_filecopythread flushfails)
 
 # A backup onto disks formatted Btrfs and XFS, each near the smallest size
-# that its mkfs makes.
+# that its mkfs makes; XFS and ext4 shut down mid-copy.
 set(TOLVA_BTRFS_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/btrfs-volume")
 tolva_add_loop_volume(btrfs_volume "${TOLVA_BTRFS_VOLUME}" 128 btrfs)
 set(TOLVA_XFS_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/xfs-volume")
 tolva_add_loop_volume(xfs_volume "${TOLVA_XFS_VOLUME}" 300 xfs)
+# An ext4 of its own, shut down mid-copy.
+set(TOLVA_SHUTDOWN_EXT4 "${CMAKE_CURRENT_BINARY_DIR}/shutdown-ext4")
+tolva_add_loop_volume(shutdown_ext4 "${TOLVA_SHUTDOWN_EXT4}" 256)
 tolva_add_qtest(tst_targetfilesystems
     SOURCES tst_targetfilesystems.cpp workertesting.h backuptrees.h
     LIBS tolvacore PkgConfig::UMOCKDEV
     UMOCKDEV
-    FIXTURES btrfs_volume xfs_volume
+    FIXTURES btrfs_volume xfs_volume shutdown_ext4
     ENVIRONMENT "TOLVA_BTRFS_VOLUME=${TOLVA_BTRFS_VOLUME}" "TOLVA_XFS_VOLUME=${TOLVA_XFS_VOLUME}"
+                "TOLVA_EXT4_VOLUME=${TOLVA_SHUTDOWN_EXT4}"
     LABELS workers
     TIMEOUT 120)
 
@@ -66,12 +70,16 @@ tolva_add_qtest(tst_filedeletethread
 # A small volume of its own: the failed copy fills it up.
 set(TOLVA_DESCRIPTOR_VOLUME "${CMAKE_CURRENT_BINARY_DIR}/descriptor-volume")
 tolva_add_loop_volume(descriptor_volume "${TOLVA_DESCRIPTOR_VOLUME}" 16)
+# Where each file is flushed on its own (FUSE).
+set(TOLVA_DESCRIPTOR_EXFAT "${CMAKE_CURRENT_BINARY_DIR}/descriptor-exfat")
+tolva_add_loop_volume(descriptor_exfat "${TOLVA_DESCRIPTOR_EXFAT}" 8 exfat)
 tolva_add_qtest(tst_workerdescriptors
     SOURCES tst_workerdescriptors.cpp workertesting.h
     LIBS tolvacore PkgConfig::UMOCKDEV
     NO_DAC_OVERRIDE UMOCKDEV
-    FIXTURES descriptor_volume
+    FIXTURES descriptor_volume descriptor_exfat
     ENVIRONMENT "TOLVA_DESCRIPTOR_VOLUME=${TOLVA_DESCRIPTOR_VOLUME}"
+                "TOLVA_DESCRIPTOR_EXFAT=${TOLVA_DESCRIPTOR_EXFAT}"
     LABELS workers
     TIMEOUT 120)
 

@@ -249,7 +249,8 @@ inline Descriptors openDescriptors()
 // A tree given as entry shapes, parents first: "name/" a folder, "name@to"
 // a link holding to, "name" a file of fileSize bytes, "name%" an unreadable
 // folder, "name!" a tmpfs mounted on a new folder, "name=from" a bind mount
-// of the folder from. The mounts go into mounts.
+// of the folder from, "name|" a pipe, "name+" a file with a resource fork of
+// its own (SidecarForks). The mounts go into mounts.
 inline void makeTree(const QString &root, const QStringList &shapes, qint64 fileSize,
                      std::vector<std::unique_ptr<TestMount>> *mounts = nullptr)
 {
@@ -278,6 +279,12 @@ inline void makeTree(const QString &root, const QStringList &shapes, qint64 file
             }
             if (shape.endsWith(QLatin1Char('%')))
                 QVERIFY(::chmod(folder.constData(), 0300) == 0);
+        } else if (shape.endsWith(QLatin1Char('|'))) {
+            QVERIFY(::mkfifo(path.chopped(1).constData(), 0644) == 0);
+        } else if (shape.endsWith(QLatin1Char('+'))) {
+            const QString file = QFile::decodeName(path.chopped(1));
+            writeFile(file, fileSize);
+            writeFile(SidecarForks::path(file), 300, 'r');
         } else {
             writeFile(QFile::decodeName(path), fileSize);
         }
