@@ -1642,6 +1642,19 @@ private slots:
         QCOMPARE(sized, written);
     }
 
+    // Starts a copy of src that waits at the first block of src/changing:
+    // its copy exists once the source is open. The copy's path, or an
+    // empty one when it never got there.
+    QString startHeldAtChanging(FileCopyThread &copy, EventRecorder &recorder)
+    {
+        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/changing");
+        copy.pause();
+        copy.startFor(&recorder);
+        if (!QTest::qWaitFor([&] { return !copyInProgress(QFileInfo(copied).path()).isNull(); }, 5000))
+            return QString();
+        return copied;
+    }
+
     // A file changed once while it is copied is copied again: the backup
     // holds it as it is after the change, and the table names nothing.
     void changedDuringCopy_data()
@@ -1662,11 +1675,8 @@ private slots:
 
         EventRecorder recorder;
         FileCopyThread copy(app);
-        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/changing");
-        copy.pause();
-        copy.startFor(&recorder);
-        // The copy exists once the source is open; the run waits at its first block.
-        QTRY_VERIFY(!copyInProgress(QFileInfo(copied).path()).isNull());
+        const QString copied = startHeldAtChanging(copy, recorder);
+        QVERIFY(!copied.isEmpty());
         QFile source(file);
         QVERIFY(source.open(QIODevice::ReadWrite));
         if (change == 0)
@@ -1708,10 +1718,8 @@ private slots:
 
         EventRecorder recorder;
         FileCopyThread copy(app);
-        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/changing");
-        copy.pause();
-        copy.startFor(&recorder);
-        QTRY_VERIFY(!copyInProgress(QFileInfo(copied).path()).isNull());
+        const QString copied = startHeldAtChanging(copy, recorder);
+        QVERIFY(!copied.isEmpty());
         std::atomic<int> writes{0};
         std::thread writer([&, path = QFile::encodeName(file)] {
             const int out = ::open(path.constData(), O_WRONLY | (inPlace ? 0 : O_APPEND));
@@ -1739,6 +1747,13 @@ private slots:
         copy.wait();
 
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        // A try again never takes the bar back.
+        QList<int> percents;
+        for (const RecordedEvent &event : std::as_const(recorder.events)) {
+            if (event.type != int(copyDone))
+                percents << event.percent;
+        }
+        QVERIFY2(std::is_sorted(percents.cbegin(), percents.cend()), qPrintable(QString::number(percents.size())));
         const QByteArray backedUp = contents(copied);
         if (inPlace) {
             QVERIFY(backedUp == contents(file));

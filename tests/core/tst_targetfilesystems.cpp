@@ -52,6 +52,22 @@ class TestTargetFileSystems : public QObject
         }
     }
 
+    // A whole backup of src, sized at size, into a new target folder; the
+    // backup folder's path.
+    QString backUp(const QString &src, quint64 size, const QString &target)
+    {
+        makeFolder(target);
+        app.setTargetPath(target);
+        setSourceTable(app, {{src, size}});
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = target + app.nextBackupFolderName();
+        copy.startFor(&recorder);
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 60000); }();
+        copy.wait();
+        return folder;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -94,17 +110,7 @@ private slots:
             holder += QStringLiteral("/subvolume");
             QVERIFY(createSubvolume(holder));
         }
-        const QString target = holder + QStringLiteral("/backups/");
-        makeFolder(target);
-        app.setTargetPath(target);
-        setSourceTable(app, {{src, 0}});
-
-        EventRecorder recorder;
-        FileCopyThread copy(app);
-        const QString folder = target + app.nextBackupFolderName();
-        copy.startFor(&recorder);
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 30000);
-        copy.wait();
+        const QString folder = backUp(src, 0, holder + QStringLiteral("/backups/"));
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
         QCOMPARE(differencesBetween(folder + QStringLiteral("/src"), src), QStringList());
         QVERIFY(app.freeSpace() > 0);
@@ -148,17 +154,7 @@ private slots:
 
         QTemporaryDir disk(volume.mountPoint + QStringLiteral("/run-XXXXXX"));
         QVERIFY(disk.isValid());
-        const QString target = disk.path() + QStringLiteral("/backups/");
-        makeFolder(target);
-        app.setTargetPath(target);
-        setSourceTable(app, {{src, quint64(stretches) * stretch}});
-
-        EventRecorder recorder;
-        FileCopyThread copy(app);
-        const QString folder = target + app.nextBackupFolderName();
-        copy.startFor(&recorder);
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 60000);
-        copy.wait();
+        const QString folder = backUp(src, quint64(stretches) * stretch, disk.path() + QStringLiteral("/backups/"));
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
         QCOMPARE(differencesBetween(folder + QStringLiteral("/src"), src), QStringList());
         const qint64 dataBlocks = stretches * stretch / 512;
