@@ -19,6 +19,9 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include <chrono>
+#include <thread>
+
 #include <cerrno>
 #include <climits>
 
@@ -44,6 +47,26 @@ QString lastComponent(const QString &path)
 QString besides(const QString &shown, const QByteArray &name)
 {
     return shown.left(shown.lastIndexOf(QLatin1Char('/')) + 1) + Platform::shownPath(name);
+}
+
+// The wait before a changed file's next try, growing threefold from this.
+constexpr std::chrono::milliseconds firstChangeWait{100};
+
+std::chrono::milliseconds changeWait(int tries)
+{
+    std::chrono::milliseconds wait = firstChangeWait;
+    for (int i = 1; i < tries; ++i)
+        wait *= 3;
+    return wait;
+}
+
+// Sleeps for wait, or less when a stop comes; false when it came.
+bool waitUnlessStopped(std::chrono::milliseconds wait, const std::atomic<bool> &stop)
+{
+    constexpr std::chrono::milliseconds slice{10};
+    for (std::chrono::milliseconds waited{0}; waited < wait && !stop; waited += slice)
+        std::this_thread::sleep_for(slice);
+    return !stop;
 }
 
 } // namespace
@@ -89,6 +112,7 @@ public:
     QList<Platform::FolderId> fenced; // the target folder and this run's backup folder
     QByteArray runMark; // in every temporary name of this run
     quint64 temporaries = 0;
+    WriteBehind writeBehind; // for the file data, from one file to the next
 };
 
 FileCopyThread::FileCopyThread(BackupData &data)
@@ -236,6 +260,7 @@ void FileCopyThread::copySources()
 {
     const QString backupFolder = data.targetPath() + destFolderName;
     d->markNewRun();
+    d->writeBehind.reset();
     d->flusher.start(d->backup.get());
     const QMap<QString, SourceSize> sources = data.sources();
     for (auto it = sources.cbegin(); it != sources.cend() && !stopRequested && !d->flusher.writesRefused(); ++it) {
@@ -450,62 +475,80 @@ void FileCopyThread::copyFileAt(const Place &from, const struct stat &status, bo
         return;
     }
 
-    const Platform::Handle input = Platform::openForReading(from.folder, from.name, followLink);
-    struct stat opened;
-    if (!input || ::fstat(input.get(), &opened) != 0) {
-        recordError(from.path, readingError(errno));
-        return;
-    }
-    if (!S_ISREG(opened.st_mode)) {
-        recordError(from.path, changedError());
-        return;
-    }
     QByteArray temporary;
-    Platform::Handle output = d->createTemporary(to.folder, to.name, &temporary);
-    if (!output) {
-        recordError(from.path, writingError(errno));
-        return;
-    }
-
+    Platform::Handle output;
     // No cut-off copy stays, whatever ended it.
     const auto discard = [&](const QString &message) {
         if (!message.isNull())
             recordError(from.path, message);
         output.reset();
-        removeLeftover(to.folder, temporary, to.path, from.path);
+        if (!temporary.isEmpty())
+            removeLeftover(to.folder, temporary, to.path, from.path);
     };
-    int errnum = 0;
     const QString fileName = lastComponent(from.path);
+    quint64 shownInFile = 0;
     std::function<void(quint64)> progressInFile;
-    if (bytesTotal != 0)
-        progressInFile = [&](quint64 doneInFile) { d->flusher.progress(doneInFile, fileName); };
-    switch (copyData(input.get(), output.get(), quint64(opened.st_size), pauseGate, stopRequested,
-                     progressInFile, &errnum)) {
-    case DataCopy::Done:
-        break;
-    case DataCopy::Stopped:
-        discard(QString());
-        return;
-    case DataCopy::Shorter:
-        discard(changedError());
-        return;
-    case DataCopy::ReadFailed:
-        discard(readError(errnum));
-        return;
-    case DataCopy::WriteFailed:
-        discard(writeError(errnum));
-        return;
+    if (bytesTotal != 0) {
+        // A second try never takes the bar back.
+        progressInFile = [&](quint64 doneInFile) {
+            if (doneInFile > shownInFile) {
+                shownInFile = doneInFile;
+                d->flusher.progress(doneInFile, fileName);
+            }
+        };
     }
-    // The size last: a hole at the end has no data to write.
-    struct stat written;
-    if (::fstat(output.get(), &written) != 0
-        || (written.st_size != opened.st_size && ::ftruncate(output.get(), opened.st_size) != 0)) {
-        discard(writeError(errno));
-        return;
-    }
-    if (!sameContentsAsOpened(input.get(), opened)) {
-        discard(changedError());
-        return;
+    struct stat opened;
+    for (int tries = 1;; ++tries) {
+        // Opened anew each try: a file saved under its name again is
+        // another file.
+        const Platform::Handle input = Platform::openForReading(from.folder, from.name, followLink);
+        if (!input || ::fstat(input.get(), &opened) != 0) {
+            discard(readingError(errno));
+            return;
+        }
+        if (!S_ISREG(opened.st_mode)) {
+            discard(changedError());
+            return;
+        }
+        if (!output) {
+            output = d->createTemporary(to.folder, to.name, &temporary);
+            if (!output) {
+                recordError(from.path, writingError(errno));
+                return;
+            }
+        } else if (::ftruncate(output.get(), 0) != 0) {
+            discard(writeError(errno));
+            return;
+        }
+
+        int errnum = 0;
+        const DataCopy copied = copyData(input.get(), output.get(), quint64(opened.st_size), pauseGate,
+                                         stopRequested, d->writeBehind, progressInFile, &errnum);
+        if (copied == DataCopy::Done && sameContentsAsOpened(input.get(), opened))
+            break;
+        switch (copied) {
+        case DataCopy::Done:
+        case DataCopy::Shorter:
+            // Changed meanwhile: another try once its writer may be done.
+            if (tries == changedFileTries) {
+                discard(changedError());
+                return;
+            }
+            if (!waitUnlessStopped(changeWait(tries), stopRequested)) {
+                discard(QString());
+                return;
+            }
+            continue;
+        case DataCopy::Stopped:
+            discard(QString());
+            return;
+        case DataCopy::ReadFailed:
+            discard(readError(errnum));
+            return;
+        case DataCopy::WriteFailed:
+            discard(writeError(errnum));
+            return;
+        }
     }
 
     if (!(mayHaveFork && hasResourceFork(from.path))) {

@@ -21,6 +21,12 @@ class FileCopyThread : public WorkerThread
     Q_OBJECT
 
 public:
+    // A file that changes while it is copied (a log appended to, a
+    // database written in place) is copied again after a wait that lets
+    // its writer finish, up to this many tries in all; one that never holds
+    // still for a whole try is reported.
+    static constexpr int changedFileTries = 4;
+
     explicit FileCopyThread(BackupData &data);
     ~FileCopyThread() override;
 

@@ -12,29 +12,11 @@ namespace {
 
 constexpr qint64 blockSize = 8192;
 constexpr quint64 blocksPerEvent = 64;
-// Every step the copy asks for reading ahead and for writing back the step
-// just written, so that the disk works while the blocks go through the
-// buffer, and waits for the step before it: the disk is never more than
-// two steps behind, so that the flush at the end of a large file, and a
-// stop, never wait for more than that.
-constexpr off_t stepBytes = off_t(writeBehindBytes / 2);
-constexpr quint64 blocksPerStep = quint64(stepBytes / blockSize);
+// Each step under the gate moves this many blocks at once: a system call
+// for each block costs the copy more time than the disk takes to write it.
+constexpr quint64 blocksPerRead = 16;
+constexpr quint64 blocksPerStep = WriteBehind::stepBytes / quint64(blockSize);
 constexpr off_t readAheadBytes = off_t(128) << 20;
-
-// Starts writing back the step that ends at offset and waits for the one
-// before it. That wait reports the step's write error, and only once, so it
-// fails the copy.
-bool writeBehind(int output, off_t offset)
-{
-    ::sync_file_range(output, offset - stepBytes, stepBytes, SYNC_FILE_RANGE_WRITE);
-    if (offset < 2 * stepBytes)
-        return true;
-    int result;
-    do
-        result = ::sync_file_range(output, offset - 2 * stepBytes, stepBytes, SYNC_FILE_RANGE_WAIT_BEFORE);
-    while (result < 0 && errno == EINTR);
-    return result == 0;
-}
 
 } // namespace
 
@@ -149,9 +131,10 @@ void keepModeAndTimes(const QString &to, const struct stat &source)
 }
 
 DataCopy copyData(int input, int output, quint64 size, PauseGate &gate,
-                  const std::atomic<bool> &stop, const std::function<void(quint64)> &progress,
-                  int *errnum)
+                  const std::atomic<bool> &stop, WriteBehind &writeBehind,
+                  const std::function<void(quint64)> &progress, int *errnum)
 {
+    writeBehind.startFile();
     ::posix_fadvise(input, 0, 0, POSIX_FADV_SEQUENTIAL);
     ::posix_fadvise(input, 0, readAheadBytes, POSIX_FADV_WILLNEED);
     // Up to the size the file had when opened: one that grows meanwhile
@@ -160,10 +143,17 @@ DataCopy copyData(int input, int output, quint64 size, PauseGate &gate,
     quint64 offset = 0;
     quint64 blocks = 0;
     quint64 dataBlocks = 0;
-    char buffer[blockSize];
+    char buffer[blocksPerRead * blockSize];
     while (offset < size) {
         quint64 dataEnd;
         const quint64 data = nextData(input, offset, size, &dataEnd);
+        // A file with holes gets its size first, so that every stretch is
+        // written inside its end: XFS fills the holes behind writes past the
+        // end with the blocks it allocates ahead of them.
+        if (offset == 0 && (data > 0 || dataEnd < size) && ::ftruncate(output, off_t(size)) != 0) {
+            *errnum = errno;
+            return DataCopy::WriteFailed;
+        }
         if (data > offset) {
             const quint64 before = blocks;
             offset = data;
@@ -175,7 +165,7 @@ DataCopy copyData(int input, int output, quint64 size, PauseGate &gate,
             PauseGate::Step step(gate);
             if (stop)
                 return DataCopy::Stopped;
-            const ssize_t got = readAt(input, buffer, size_t(qMin<quint64>(blockSize, dataEnd - offset)), offset);
+            const ssize_t got = readAt(input, buffer, size_t(qMin<quint64>(sizeof buffer, dataEnd - offset)), offset);
             if (got < 0) {
                 *errnum = errno;
                 return DataCopy::ReadFailed;
@@ -188,17 +178,20 @@ DataCopy copyData(int input, int output, quint64 size, PauseGate &gate,
             }
             step.leave();
             offset += quint64(got);
-            ++blocks;
-            if (++dataBlocks % blocksPerStep == 0) {
-                ::posix_fadvise(input, off_t(offset) + readAheadBytes - stepBytes, stepBytes,
-                                POSIX_FADV_WILLNEED);
-                if (!writeBehind(output, off_t(offset))) {
+            const quint64 read = (quint64(got) + blockSize - 1) / blockSize;
+            blocks += read;
+            dataBlocks += read;
+            if (dataBlocks / blocksPerStep > (dataBlocks - read) / blocksPerStep) {
+                ::posix_fadvise(input, off_t(offset) + readAheadBytes - off_t(WriteBehind::stepBytes),
+                                off_t(WriteBehind::stepBytes), POSIX_FADV_WILLNEED);
+                if (!writeBehind.stepWritten(output, offset)) {
                     *errnum = errno;
                     return DataCopy::WriteFailed;
                 }
             }
-            if (blocks % blocksPerEvent == 0 && progress)
-                progress(blocks * quint64(blockSize));
+            // An event on every 64th block, as if the blocks came one by one.
+            if (blocks / blocksPerEvent > (blocks - read) / blocksPerEvent && progress)
+                progress(blocks / blocksPerEvent * blocksPerEvent * quint64(blockSize));
         }
     }
     return DataCopy::Done;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pausegate.h"
+#include "writebehind.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,13 +46,14 @@ enum class DataCopy { Done, Stopped, Shorter, ReadFailed, WriteFailed };
 
 // copyData() keeps the disk at most about this far behind its writes: no
 // more of a file it copied is still to be written back when it returns.
-constexpr quint64 writeBehindBytes = quint64(1) << 20;
+constexpr quint64 writeBehindBytes = WriteBehind::mostBytes + WriteBehind::stepBytes;
 
-// Copies the first size bytes of input to output, each block under gate and
-// not after stop; holes are passed over and stay holes. A write error that
-// shows while the disk catches up is a WriteFailed as well. progress, unless
-// empty, hears the bytes done in the file every so many blocks. On
-// ReadFailed and WriteFailed *errnum says why.
+// Copies the first size bytes of input to output, a new file, each block
+// under gate and not after stop; holes are passed over and stay holes.
+// writeBehind keeps the disk busy meanwhile; a write error that shows while
+// the disk catches up is a WriteFailed as well. progress, unless empty,
+// hears the bytes done in the file every so many blocks. On ReadFailed and
+// WriteFailed *errnum says why.
 DataCopy copyData(int input, int output, quint64 size, PauseGate &gate,
-                  const std::atomic<bool> &stop, const std::function<void(quint64)> &progress,
-                  int *errnum);
+                  const std::atomic<bool> &stop, WriteBehind &writeBehind,
+                  const std::function<void(quint64)> &progress, int *errnum);

@@ -14,12 +14,14 @@
 // one folder named heldIn that holds it: while the gate is closed, listing a
 // folder and reading the file wait, so a sizing walk or a copy that reaches
 // it stays in the middle until the test opens the gate. It is mounted on a
-// folder of its own, or on mountAt.
+// folder of its own, or on mountAt. With changes the file changes while it
+// is read, at the first changes opens (-1: at every open); its bytes are
+// then all changedByte(the number of changes so far).
 class GatedFolder
 {
 public:
     explicit GatedFolder(qint64 heldSize = 1 << 20, const QString &mountAt = QString(),
-                         const QString &heldIn = QString())
+                         const QString &heldIn = QString(), int changes = 0)
         : heldIn(heldIn)
     {
         folder = mountAt.isEmpty() ? work.filePath(QStringLiteral("gated")) : mountAt;
@@ -34,7 +36,7 @@ public:
         environment.remove(QStringLiteral("LD_PRELOAD"));
         server.setProcessEnvironment(environment);
         server.start(QStringLiteral(TOLVA_GATEDFS),
-                     {folder, gateFile, QString::number(heldSize), heldIn});
+                     {folder, gateFile, QString::number(heldSize), heldIn, QString::number(changes)});
         if (!server.waitForStarted()) {
             unavailable = QStringLiteral("gatedfs did not start");
             return;
@@ -60,6 +62,8 @@ public:
             QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), folder});
         server.waitForFinished(5000);
     }
+
+    static char changedByte(int changes) { return char('g' + changes); }
 
     QString path() const { return folder; }
     // The folder that holds held.bin.

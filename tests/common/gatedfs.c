@@ -1,4 +1,4 @@
-/* gatedfs <mount folder> <gate file> [size in bytes] [folder name]
+/* gatedfs <mount folder> <gate file> [size in bytes] [folder name] [changes]
  *
  * A folder that holds one file, held.bin (or one folder of the given name
  * that holds it), and takes as long as the test wants: listing a folder or
@@ -6,6 +6,11 @@
  * program's walks and copies in the middle this way. Looking entries up
  * never waits, so whoever merely asks whether the folder exists gets an
  * answer. Runs in the foreground until unmounted (fusermount3 -u).
+ *
+ * With changes, the file changes as a file written by another program does
+ * while it is read: the first read after each of the first changes opens
+ * (every open where changes is -1) gives the file new bytes and a new
+ * change time. Its bytes are all 'g' plus the number of changes so far.
  */
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
@@ -24,6 +29,8 @@ static off_t heldSize = 1 << 20;
 /* The folder that holds held.bin: the root, or one folder inside it. */
 static char heldFolder[256] = "/";
 static char heldPath[512] = "/held.bin";
+static int changesLeft;
+static int changes;
 
 static int isInnerFolder(const char *path)
 {
@@ -71,6 +78,7 @@ static int gatedGetattr(const char *path, struct stat *st, struct fuse_file_info
         st->st_nlink = 1;
         st->st_size = heldSize;
         st->st_blocks = (heldSize + 511) / 512;
+        st->st_mtim.tv_sec = st->st_ctim.tv_sec = changes;
         return 0;
     }
     return -ENOENT;
@@ -98,6 +106,7 @@ static int gatedOpen(const char *path, struct fuse_file_info *fi)
     if ((fi->flags & O_ACCMODE) != O_RDONLY)
         return -EACCES;
     fi->direct_io = 1;
+    fi->fh = 0; /* 1 once read */
     return 0;
 }
 
@@ -105,13 +114,18 @@ static int gatedRead(const char *path, char *buf, size_t size, off_t offset,
                      struct fuse_file_info *fi)
 {
     (void)path;
-    (void)fi;
     waitAtGate();
+    if (fi->fh == 0 && changesLeft != 0) {
+        ++changes;
+        if (changesLeft > 0)
+            --changesLeft;
+    }
+    fi->fh = 1;
     if (offset >= heldSize)
         return 0;
     if ((off_t)size > heldSize - offset)
         size = (size_t)(heldSize - offset);
-    memset(buf, 'g', size);
+    memset(buf, 'g' + changes, size);
     return (int)size;
 }
 
@@ -137,6 +151,8 @@ int main(int argc, char *argv[])
         snprintf(heldFolder, sizeof heldFolder, "/%s", argv[4]);
         snprintf(heldPath, sizeof heldPath, "%s/held.bin", heldFolder);
     }
+    if (argc > 5)
+        changesLeft = atoi(argv[5]);
     char *fuseArgs[] = {argv[0], "-f", "-s", argv[1], NULL};
     return fuse_main(4, fuseArgs, &operations, NULL);
 }

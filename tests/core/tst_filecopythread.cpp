@@ -13,6 +13,7 @@
 #include "filecopythread.h"
 #include "filedata.h"
 #include "flushfails.h"
+#include "gatedfolder.h"
 #include "links.h"
 #include "loopvolumes.h"
 #include "platform/handles.h"
@@ -24,8 +25,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include <climits>
@@ -394,9 +399,10 @@ private slots:
             const QString name = QFileInfo(files[i]).fileName();
             expected << copyProgress(percentAt(counted), name);
             qint64 blocks = (sizes[i] + block - 1) / block;
-            // A failing copy stops where it first waits for its write-back.
+            // A failing copy stops where it first waits for its write-back:
+            // two steps in, at the smallest window a run starts with.
             if (failing(files[i]))
-                blocks = qMin(blocks, qint64(writeBehindBytes) / block - 1);
+                blocks = qMin(blocks, qint64(2 * WriteBehind::stepBytes) / block - 1);
             for (qint64 k = 64; k <= blocks; k += 64)
                 expected << copyProgress(percentAt(counted + quint64(k * block)), name);
             if (failing(files[i]))
@@ -1252,12 +1258,12 @@ private slots:
 
     void pauseAndResume()
     {
-        const qint64 size = qint64(16) << 20;
+        const qint64 size = qint64(48) << 20;
         EventRecorder recorder;
         FileCopyThread copy(app);
         const QString copied = startPausedMidFile(copy, recorder, size);
         QVERIFY(!copied.isEmpty());
-        QCOMPARE(recorder.events.value(1), copyProgress(3, QStringLiteral("a-big"))); // 64 blocks of 16 MiB
+        QCOMPARE(recorder.events.value(1), copyProgress(1, QStringLiteral("a-big"))); // 64 blocks of 48 MiB
 
         // Under its own name only once its data is on the disk.
         const QString partial = copyInProgress(QFileInfo(copied).path());
@@ -1343,11 +1349,11 @@ private slots:
 
         EventRecorder recorder;
         auto copy = std::make_unique<FileCopyThread>(app);
-        const QString copied = startPausedMidFile(*copy, recorder, qint64(16) << 20);
+        const QString copied = startPausedMidFile(*copy, recorder, qint64(48) << 20);
         QVERIFY(!copied.isEmpty());
         const QString partial = copyInProgress(QFileInfo(copied).path());
         QVERIFY(!partial.isNull());
-        QVERIFY(QFileInfo(partial).size() < (qint64(16) << 20));
+        QVERIFY(QFileInfo(partial).size() < (qint64(48) << 20));
         if (how == 1)
             copy->resume();
         if (how == 2) {
@@ -1561,6 +1567,33 @@ private slots:
         }
     }
 
+    // exFAT keeps no holes: the copy of a sparse file takes its whole size
+    // there, and reads as its source, zeros in the holes.
+    void sparseFileOnExfat()
+    {
+        REQUIRE_LOOP_VOLUME(exfatVolume);
+        moveTargetToExfat();
+        const qint64 size = qint64(4) << 20;
+        const int file = ::open(QFile::encodeName(src + QStringLiteral("/sparse")).constData(),
+                                O_WRONLY | O_CREAT, 0644);
+        QVERIFY(file >= 0);
+        // Data at the start and in the middle, a hole at the end.
+        for (const qint64 at : {qint64(0), (qint64(1) << 20) + 123, (qint64(2) << 20) - 5})
+            QCOMPARE(::pwrite(file, "data!", 5, at), ssize_t(5));
+        QCOMPARE(::ftruncate(file, size), 0);
+        ::close(file);
+        setSourceTable(app, {{src, 15}});
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(byteTree(folder), (QByteArrayList{"src", "src/sparse"}));
+        QCOMPARE(QFileInfo(folder + QStringLiteral("/src/sparse")).size(), size);
+        QVERIFY(contents(folder + QStringLiteral("/src/sparse")) == contents(src + QStringLiteral("/sparse")));
+    }
+
     // Pipes and sockets are made anew with their bits and times; where the
     // target cannot make them (exFAT fails with EIO, yet leaves a plain file
     // behind) each is an entry of the table and nothing of it stays.
@@ -1686,8 +1719,21 @@ private slots:
         QCOMPARE(sized, written);
     }
 
-    // A file that changes while it is copied is named in the table, and no
-    // copy of it stays.
+    // Starts a copy of src that waits at the first block of src/changing:
+    // its copy exists once the source is open. The copy's path, or an
+    // empty one when it never got there.
+    QString startHeldAtChanging(FileCopyThread &copy, EventRecorder &recorder)
+    {
+        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/changing");
+        copy.pause();
+        copy.startFor(&recorder);
+        if (!QTest::qWaitFor([&] { return !copyInProgress(QFileInfo(copied).path()).isNull(); }, 5000))
+            return QString();
+        return copied;
+    }
+
+    // A file changed once while it is copied is copied again: the backup
+    // holds it as it is after the change, and the table names nothing.
     void changedDuringCopy_data()
     {
         QTest::addColumn<int>("change");
@@ -1706,11 +1752,8 @@ private slots:
 
         EventRecorder recorder;
         FileCopyThread copy(app);
-        const QString copied = target + app.nextBackupFolderName() + QStringLiteral("/src/changing");
-        copy.pause();
-        copy.startFor(&recorder);
-        // The copy exists once the source is open; the run waits at its first block.
-        QTRY_VERIFY(!copyInProgress(QFileInfo(copied).path()).isNull());
+        const QString copied = startHeldAtChanging(copy, recorder);
+        QVERIFY(!copied.isEmpty());
         QFile source(file);
         QVERIFY(source.open(QIODevice::ReadWrite));
         if (change == 0)
@@ -1724,10 +1767,120 @@ private slots:
         QTRY_COMPARE(recorder.count(copyDone), 1);
         copy.wait();
 
-        QCOMPARE(app.copyErrors(),
-                 (QMap<QString, QString>{{file, QStringLiteral("Could not read file: The file changed "
-                                                               "while it was copied")}}));
-        QCOMPARE(tree(QFileInfo(copied).path()), QStringList{QStringLiteral("kept")});
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(tree(QFileInfo(copied).path()), (QStringList{QStringLiteral("changing"), QStringLiteral("kept")}));
+        QVERIFY(contents(copied) == contents(file));
+    }
+
+    // A file that another program writes to while it is copied, as a log
+    // is appended to and a database is written in place, is copied again
+    // once it holds still for a whole try: the backup holds it as it was
+    // then. The writer starts while the run waits at the file's first
+    // block, and writes for a quarter of a second.
+    void fileWrittenWhileCopied_data()
+    {
+        QTest::addColumn<bool>("inPlace"); // else appended to
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("appended to in a loop") << false << 100 * block;
+        QTest::newRow("64 MiB rewritten in place") << true << (qint64(64) << 20);
+    }
+
+    void fileWrittenWhileCopied()
+    {
+        QFETCH(bool, inPlace);
+        QFETCH(qint64, size);
+        const QString file = src + QStringLiteral("/changing");
+        writeFile(file, size);
+        setSourceTable(app, {{src, quint64(size)}});
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString copied = startHeldAtChanging(copy, recorder);
+        QVERIFY(!copied.isEmpty());
+        std::atomic<int> writes{0};
+        std::thread writer([&, path = QFile::encodeName(file)] {
+            const int out = ::open(path.constData(), O_WRONLY | (inPlace ? 0 : O_APPEND));
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+            std::mt19937 random(7);
+            QByteArray chunk(64 << 10, 0);
+            while (out >= 0 && std::chrono::steady_clock::now() < end) {
+                chunk.fill(char('A' + writes % 26));
+                const bool written = inPlace
+                    ? ::pwrite(out, chunk.constData(), size_t(chunk.size()),
+                               off_t(random() % quint64(size / chunk.size())) * chunk.size()) == chunk.size()
+                    : ::write(out, "a line of the log\n", 18) == 18;
+                if (!written)
+                    break;
+                ++writes;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (out >= 0)
+                ::close(out);
+        });
+        const auto joinWriter = qScopeGuard([&] { writer.join(); });
+        QTRY_VERIFY(writes > 0);
+        copy.resume();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(copyDone), 1, 30000);
+        copy.wait();
+
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        // A try again never takes the bar back.
+        QList<int> percents;
+        for (const RecordedEvent &event : std::as_const(recorder.events)) {
+            if (event.type != int(copyDone))
+                percents << event.percent;
+        }
+        QVERIFY2(std::is_sorted(percents.cbegin(), percents.cend()), qPrintable(QString::number(percents.size())));
+        const QByteArray backedUp = contents(copied);
+        if (inPlace) {
+            QVERIFY(backedUp == contents(file));
+        } else {
+            // Copied between two lines, maybe before the last: the file as
+            // it was at one moment, after the run had waited.
+            QVERIFY(backedUp.size() > size);
+            QVERIFY(backedUp.endsWith('\n'));
+            QVERIFY(contents(file).startsWith(backedUp));
+        }
+    }
+
+    // A file that changes at every try is named in the table, and no copy of
+    // it stays; one that holds still for the last try is copied as it is
+    // then. The file changes at its first read after each of the first
+    // changes opens (-1: every open).
+    void changingFile_data()
+    {
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("changes once") << 1 << true;
+        QTest::newRow("changes until the last try") << FileCopyThread::changedFileTries - 1 << true;
+        QTest::newRow("changes at every try") << -1 << false;
+    }
+
+    void changingFile()
+    {
+        QFETCH(int, changes);
+        QFETCH(bool, copied);
+        const qint64 size = 10 * block;
+        GatedFolder gated(size, QString(), QString(), changes);
+        REQUIRE_GATED_FOLDER(gated);
+        gated.open();
+        const QString file = gated.heldFile();
+        setSourceTable(app, {{file, quint64(size)}});
+
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = runCopy(copy, recorder);
+        checkDoneIsLast(recorder);
+        const QString backedUp = folder + QStringLiteral("/held.bin");
+        if (copied) {
+            QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+            QVERIFY(contents(backedUp) == QByteArray(size, GatedFolder::changedByte(changes)));
+        } else {
+            QCOMPARE(app.copyErrors(),
+                     (QMap<QString, QString>{{file, QStringLiteral("Could not read file: The file changed "
+                                                                   "while it was copied")}}));
+            QCOMPARE(tree(folder), QStringList());
+        }
     }
 
     void sourcesChangeDuringCopy()

@@ -1,8 +1,9 @@
 // A backup onto USB disks formatted Btrfs and XFS: the target is found on
 // its disk (inside a Btrfs subvolume too, whose device number the mount
-// table does not list), and the backup equals its source. Old backups that
-// hold subvolumes are of the target's mount: measured and deleted whole. A
-// disk shut down in the middle of a copy loses no name without an entry.
+// table does not list), and the backup equals its source, a sparse file
+// with its holes. Old backups that hold subvolumes are of the target's
+// mount: measured and deleted whole. A disk shut down in the middle of a
+// copy loses no name without an entry.
 
 #include "usbtestbed.h"
 
@@ -19,7 +20,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TestTargetFileSystems : public QObject
 {
@@ -53,15 +56,29 @@ class TestTargetFileSystems : public QObject
         }
     }
 
-    // Starts a copy of src into the new folder target; the backup's path.
-    QString startCopy(FileCopyThread &copy, EventRecorder &recorder, const QString &src, const QString &target)
+    // Starts a copy of src, sized at size, into the new folder target; the
+    // backup's path.
+    QString startCopy(FileCopyThread &copy, EventRecorder &recorder, const QString &src, const QString &target,
+                      quint64 size = 0)
     {
         makeFolder(target);
         app.setTargetPath(target);
-        setSourceTable(app, {{src, 0}});
+        setSourceTable(app, {{src, size}});
         const QString backup = target + app.nextBackupFolderName();
         copy.startFor(&recorder);
         return backup;
+    }
+
+    // A whole backup of src, sized at size, into a new target folder; the
+    // backup folder's path.
+    QString backUp(const QString &src, quint64 size, const QString &target)
+    {
+        EventRecorder recorder;
+        FileCopyThread copy(app);
+        const QString folder = startCopy(copy, recorder, src, target, size);
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 60000); }();
+        copy.wait();
+        return folder;
     }
 
 private slots:
@@ -106,11 +123,7 @@ private slots:
             holder += QStringLiteral("/subvolume");
             QVERIFY(createSubvolume(holder));
         }
-        EventRecorder recorder;
-        FileCopyThread copy(app);
-        const QString folder = startCopy(copy, recorder, src, holder + QStringLiteral("/backups/"));
-        QTRY_COMPARE_WITH_TIMEOUT(recorder.count(BackupThreadCopyDoneEvent::eventType), 1, 30000);
-        copy.wait();
+        const QString folder = backUp(src, 0, holder + QStringLiteral("/backups/"));
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
         QCOMPARE(differencesBetween(folder + QStringLiteral("/src"), src), QStringList());
         QVERIFY(app.freeSpace() > 0);
@@ -118,6 +131,50 @@ private slots:
         makeRemovable(disk.path());
         if (inSubvolume)
             QVERIFY(QDir(holder).removeRecursively()); // an empty subvolume goes as a folder does
+    }
+
+    // A file of many scattered stretches keeps its holes: its copy takes
+    // about the blocks of its data, not those of its size.
+    void sparseFileKeepsItsHoles_data()
+    {
+        QTest::addColumn<QString>("fileSystem");
+        QTest::newRow("XFS") << QStringLiteral("xfs");
+        QTest::newRow("Btrfs") << QStringLiteral("btrfs");
+    }
+
+    void sparseFileKeepsItsHoles()
+    {
+        QFETCH(QString, fileSystem);
+        const LoopVolume &volume = fileSystem == QLatin1String("btrfs") ? btrfsVolume : xfsVolume;
+        REQUIRE_LOOP_VOLUME(volume);
+        QTemporaryDir sources;
+        QVERIFY(sources.isValid());
+        const QString src = sources.filePath(QStringLiteral("src"));
+        makeFolder(src);
+        // 5 000 stretches of 4 KiB, one every 16 KiB: 20 MB of data in 80 MB.
+        constexpr int stretches = 5000;
+        constexpr qint64 stretch = 4096;
+        const QByteArray file = QFile::encodeName(src + QStringLiteral("/sparse"));
+        {
+            const int out = ::open(file.constData(), O_WRONLY | O_CREAT, 0644);
+            QVERIFY(out >= 0);
+            for (int i = 0; i < stretches; ++i) {
+                const QByteArray data(stretch, char('a' + i % 26));
+                QCOMPARE(::pwrite(out, data.constData(), size_t(stretch), off_t(i) * 4 * stretch), ssize_t(stretch));
+            }
+            ::close(out);
+        }
+
+        QTemporaryDir disk(volume.mountPoint + QStringLiteral("/run-XXXXXX"));
+        QVERIFY(disk.isValid());
+        const QString folder = backUp(src, quint64(stretches) * stretch, disk.path() + QStringLiteral("/backups/"));
+        QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
+        QCOMPARE(differencesBetween(folder + QStringLiteral("/src"), src), QStringList());
+        const qint64 dataBlocks = stretches * stretch / 512;
+        const qint64 taken = allocatedBlocks(folder, "src/sparse");
+        QVERIFY2(taken >= dataBlocks && taken <= dataBlocks + dataBlocks / 20,
+                 qPrintable(QStringLiteral("%1 blocks for %2 of data").arg(taken).arg(dataBlocks)));
+        makeRemovable(disk.path());
     }
 
     void oldBackupWithSubvolumesGoesWhole_data()

@@ -105,3 +105,11 @@ tolva_add_qtest(tst_diskusage
     ENVIRONMENT "TOLVA_EXT4_VOLUME=${TOLVA_USAGE_EXT4}" "TOLVA_EXFAT_VOLUME=${TOLVA_USAGE_EXFAT}"
     LABELS workers
     TIMEOUT 180)
+
+# A large file onto a modelled slow USB disk (tests/common/usbdiskfs.c); it
+# makes its disk itself, as root.
+tolva_add_qtest(tst_writebehind UMOCKDEV
+    SOURCES tst_writebehind.cpp workertesting.h
+    LIBS tolvacore PkgConfig::UMOCKDEV tolva_usbdisk
+    LABELS workers
+    TIMEOUT 120)
