@@ -254,10 +254,11 @@ void TargetFullDeletionTest::deletionEndsWhileAsking()
     BoxAnswers answers;
     bool stayedWhileAsking = false;
     answers.pushAction([&](tolvadialog *box) {
-        if (events.doneEvents == 0)
-            return false;
-        stayedWhileAsking = app().currentPage() == page && page->isVisible();
-        return clickChild(box, answer.constData());
+        // The run ends once the disk shows the room it freed, while the
+        // question is still open.
+        stayedWhileAsking = QTest::qWaitFor([&] { return events.doneEvents != 0; }, 10000)
+            && app().currentPage() == page && page->isVisible();
+        clickChild(box, answer.constData());
     });
     QVERIFY(clickChild(page, "cancelDeletePushButton"));
 
