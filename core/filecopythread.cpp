@@ -5,6 +5,7 @@
 #include "copyflusher.h"
 #include "events.h"
 #include "filedata.h"
+#include "links.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
 #include "platform/shownpath.h"
@@ -308,6 +309,8 @@ void FileCopyThread::copyLink(const Place &from, const Place &to)
     if (::symlinkat(text.constData(), to.folder, to.name.constData()) != 0) {
         const int errnum = errno;
         recordError(from.path, QObject::tr("Could not create symbolic link: %1").arg(systemErrorText(errnum)));
+    } else {
+        keepLinkTimes(from.folder, from.name.constData(), to.folder, to.name.constData());
     }
 }
 
