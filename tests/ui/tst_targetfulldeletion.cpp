@@ -282,8 +282,7 @@ void TargetFullDeletionTest::backupCompletesIntoTheFreedRoom()
     QTRY_VERIFY_WITH_TIMEOUT(shownScreen<completeSuccessForm>(), 60000);
     QVERIFY(!QFileInfo::exists(disk.oldBackup(oldest)));
     QVERIFY(QFileInfo::exists(disk.oldBackup(newer) + QStringLiteral("/kept.bin")));
-    const QStringList made = QDir(disk.target).entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                 .filter(app().data().todayBackupFolderRegExp());
+    const QStringList made = disk.madeToday();
     QCOMPARE(made.size(), 1);
     const QString copy = disk.target + made.first() + QStringLiteral("/Documents/report.bin");
     QFile original(disk.sources + QStringLiteral("/report.bin"));

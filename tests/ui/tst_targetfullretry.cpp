@@ -125,8 +125,7 @@ void TargetFullRetryTest::retrySeesTheRoomTheDeletionFreed()
     QTRY_VERIFY_WITH_TIMEOUT(shownScreen<completeSuccessForm>(), 120000);
     QVERIFY(!QFileInfo::exists(disk.oldBackup(oldest)));
     QVERIFY(QFileInfo::exists(disk.oldBackup(newer) + QStringLiteral("/kept.bin")));
-    const QStringList made = QDir(disk.target).entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                 .filter(app().data().todayBackupFolderRegExp());
+    const QStringList made = disk.madeToday();
     QCOMPARE(made.size(), 1);
     QCOMPARE(QFileInfo(disk.target + made.first() + QStringLiteral("/Documents/report.bin")).size(),
              QFileInfo(disk.sources + QStringLiteral("/report.bin")).size());
