@@ -5,6 +5,7 @@
 #include "copyflusher.h"
 #include "events.h"
 #include "filedata.h"
+#include "links.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
 #include "platform/shownpath.h"
@@ -354,6 +355,7 @@ void FileCopyThread::copyLink(const Place &from, const Place &to)
         recordError(from.path, QObject::tr("Could not create symbolic link: %1").arg(systemErrorText(errnum)));
         return;
     }
+    keepLinkTimes(from.folder, from.name.constData(), to.folder, to.name.constData());
     d->flusher.named(to.holder, from.path);
 }
 

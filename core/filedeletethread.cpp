@@ -5,6 +5,7 @@
 #include "events.h"
 #include "folderwalk.h"
 #include "platform/handles.h"
+#include "platform/releasedspace.h"
 #include "workertools.h"
 
 #include <QCoreApplication>
@@ -68,6 +69,8 @@ void FileDeleteThread::run()
         target += QLatin1Char('/');
     const Platform::Handle targetFolder =
         Platform::openFolder(AT_FDCWD, QFile::encodeName(target), true);
+    quint64 freeBefore = 0;
+    const bool freeKnown = targetFolder && Platform::availableSpace(targetFolder.get(), &freeBefore);
     const QMap<QString, DeleteCandidate> candidates = data.deleteCandidates();
     for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
         if (stopRequested)
@@ -82,8 +85,25 @@ void FileDeleteThread::run()
     if (stopRequested)
         return;
     postTold();
+    // What follows the done event decides on the free space again: it must
+    // read what the disk has given back, while this page is still shown.
+    if (freeKnown && bytesTotal != 0) {
+        Platform::awaitReleasedSpace(
+            targetFolder.get(),
+            [this, freeBefore](quint64 freeNow) { return showsFreedRoom(freeBefore, freeNow, bytesTotal); },
+            [this] { return bool(stopRequested); });
+        if (stopRequested)
+            return;
+    }
     postWorkerEvent(receiver.load(), new DeleteAdvanceEvent(100, QString()));
     postWorkerEvent(receiver.load(), new DeleteDoneEvent);
+}
+
+// Whether the free space read after a deletion shows what the deleted
+// folders were measured to take.
+bool FileDeleteThread::showsFreedRoom(quint64 freeBefore, quint64 freeNow, quint64 measured)
+{
+    return freeNow >= freeBefore && freeNow - freeBefore >= measured;
 }
 
 // Each file removed gets its event, in order, but the events go out a few

@@ -12,7 +12,8 @@ class BackupData;
 
 // Removes the old backup folders selected in the candidate table, file by
 // file, telling its page each file it tried; paths that would not go are
-// collected in the data's delete-error list.
+// collected in the data's delete-error list. Its last events wait until the
+// disk's free space shows the room given back, for a few seconds at most.
 class FileDeleteThread : public WorkerThread
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ protected:
     void run() override;
 
 private:
+    static bool showsFreedRoom(quint64 freeBefore, quint64 freeNow, quint64 measured);
     bool removeEntry(int folder, const char *name, const QString &path);
     void tell(QEvent *event);
     void postTold();

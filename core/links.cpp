@@ -8,6 +8,8 @@
 
 #include <climits>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool isAliasFile(const QString &path)
@@ -25,6 +27,15 @@ void makeSymlink(const QString &contents, const QString &linkPath)
     if (::symlink(QFile::encodeName(contents).constData(),
                   QFile::encodeName(linkPath).constData()) != 0)
         qDebug("symlink failed");
+}
+
+void keepLinkTimes(int sourceFolder, const char *sourceName, int folder, const char *name)
+{
+    struct stat source;
+    if (::fstatat(sourceFolder, sourceName, &source, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    ::utimensat(folder, name, times, AT_SYMLINK_NOFOLLOW);
 }
 
 QString symbolicLinkText(const QString &path)

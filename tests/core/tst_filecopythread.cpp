@@ -958,6 +958,12 @@ private slots:
         QCOMPARE(::chmod(a.constData(), 0640), 0);
         const struct timespec times[2] = {{1000000000, 0}, {1000000123, 456}};
         QCOMPARE(::utimensat(AT_FDCWD, a.constData(), times, 0), 0);
+        // Links have times of their own, beside those of what they lead to.
+        const struct timespec linkTimes[2] = {{1100000000, 0}, {1100000042, 789}};
+        for (const char *link : {"/link-file", "/broken"}) {
+            const QByteArray path = QFile::encodeName(src + QLatin1String(link));
+            QCOMPARE(::utimensat(AT_FDCWD, path.constData(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+        }
 
         // A top-level link to a file is copied as the file it leads to.
         writeFile(root + QStringLiteral("/top-real"), 30, 't');
@@ -993,6 +999,11 @@ private slots:
         QCOMPARE(status.st_mode & 07777, mode_t(0640));
         QCOMPARE(qint64(status.st_mtim.tv_sec), qint64(1000000123));
         QCOMPARE(qint64(status.st_mtim.tv_nsec), qint64(456));
+        for (const char *link : {"/link-file", "/broken"}) {
+            QCOMPARE(::lstat(QFile::encodeName(copied + QLatin1String(link)).constData(), &status), 0);
+            QCOMPARE(qint64(status.st_mtim.tv_sec), qint64(1100000042));
+            QCOMPARE(qint64(status.st_mtim.tv_nsec), qint64(789));
+        }
 
         // Events name each file at its start, in walk order.
         QStringList started;

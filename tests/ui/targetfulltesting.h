@@ -161,6 +161,13 @@ public:
         return true;
     }
 
+    // The backup folders made on the target today.
+    QStringList madeToday()
+    {
+        return QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+            .filter(app().data().todayBackupFolderRegExp());
+    }
+
     // needed - free, as the pages compute it.
     qint64 shortfall() { return qint64(app().data().neededSpace() - app().data().freeSpace()); }
 

@@ -254,10 +254,11 @@ void TargetFullDeletionTest::deletionEndsWhileAsking()
     BoxAnswers answers;
     bool stayedWhileAsking = false;
     answers.pushAction([&](tolvadialog *box) {
-        if (events.doneEvents == 0)
-            return false;
-        stayedWhileAsking = app().currentPage() == page && page->isVisible();
-        return clickChild(box, answer.constData());
+        // The run ends once the disk shows the room it freed, while the
+        // question is still open.
+        stayedWhileAsking = QTest::qWaitFor([&] { return events.doneEvents != 0; }, 10000)
+            && app().currentPage() == page && page->isVisible();
+        clickChild(box, answer.constData());
     });
     QVERIFY(clickChild(page, "cancelDeletePushButton"));
 
@@ -281,8 +282,7 @@ void TargetFullDeletionTest::backupCompletesIntoTheFreedRoom()
     QTRY_VERIFY_WITH_TIMEOUT(shownScreen<completeSuccessForm>(), 60000);
     QVERIFY(!QFileInfo::exists(disk.oldBackup(oldest)));
     QVERIFY(QFileInfo::exists(disk.oldBackup(newer) + QStringLiteral("/kept.bin")));
-    const QStringList made = QDir(disk.target).entryList(QDir::Dirs | QDir::NoDotAndDotDot)
-                                 .filter(app().data().todayBackupFolderRegExp());
+    const QStringList made = disk.madeToday();
     QCOMPARE(made.size(), 1);
     const QString copy = disk.target + made.first() + QStringLiteral("/Documents/report.bin");
     QFile original(disk.sources + QStringLiteral("/report.bin"));
