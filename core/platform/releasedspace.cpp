@@ -1,5 +1,7 @@
 #include "releasedspace.h"
 
+#include "filesystemkind.h"
+
 #include <chrono>
 #include <thread>
 
@@ -17,6 +19,14 @@ constexpr std::chrono::milliseconds readEvery{50};
 constexpr std::chrono::milliseconds stillFor{500};
 constexpr std::chrono::seconds atMost{5};
 
+bool givesBackLate(int descriptor)
+{
+    FileSystemKind kind;
+    quint64 unit;
+    return fileSystemKindOf(descriptor, &kind, &unit)
+        && (kind == FileSystemKind::Xfs || kind == FileSystemKind::Btrfs);
+}
+
 } // namespace
 
 bool availableSpace(int descriptor, quint64 *available)
@@ -31,6 +41,8 @@ bool availableSpace(int descriptor, quint64 *available)
 void awaitReleasedSpace(int descriptor, const std::function<bool(quint64 available)> &given,
                         const std::function<bool()> &stopped)
 {
+    if (!givesBackLate(descriptor))
+        return;
     const Clock::time_point start = Clock::now();
     Clock::time_point risen = start;
     quint64 highest = 0;
