@@ -29,8 +29,10 @@ public:
     quint64 unit() const { return unitBytes; }
 
     // A regular file name inside folder (AT_FDCWD: name is a path of its
-    // own) whose status is status; it is read only where it may have holes.
-    quint64 file(int folder, const char *name, const struct stat &status) const;
+    // own) whose status is status, reached through a link at name when
+    // followLink says so, as the copy reaches it; it is read only where it
+    // may have holes.
+    quint64 file(int folder, const char *name, const struct stat &status, bool followLink = false) const;
     // So many bytes written in one go (a resource fork).
     quint64 written(quint64 bytes) const { return roundedUp(bytes); }
     // A symbolic link, by its own status (its size is its text's).
@@ -44,18 +46,26 @@ public:
     quint64 folder(quint64 listing) const;
 
 private:
-    enum class Folders { Blocks, FatEntries };
+    enum class Folders { Blocks, FatEntries, NtfsIndex };
+    // How a file's data is found: ext4's tree of extents, ext2's and
+    // ext3's blocks of block numbers, or nothing that takes room of its own.
+    enum class Mapping { Extents, Indirect, None };
+    class IndirectBlocks;
 
     static DiskUsage ofDescriptor(int descriptor);
 
     quint64 roundedUp(quint64 bytes) const;
-    quint64 dataStretches(int descriptor, quint64 size, quint64 *extents) const;
+    quint64 dataStretches(int descriptor, quint64 size, quint64 *extents, IndirectBlocks *indirect) const;
     quint64 extentTree(quint64 extents) const;
+    quint64 longestExtent() const;
+    bool residentInRecord(const char *name, quint64 bytes) const;
+    bool boundedBySourceBlocks(int folder, const char *name) const;
 
     quint64 unitBytes = 4096;
+    quint64 blockBytes = 4096; // less than the unit on ext4 with bigalloc
     bool keepsHoles = true;
     Folders folders = Folders::Blocks;
-    bool extentBlocks = true; // large and fragmented files need blocks of extents (ext4)
+    Mapping mapping = Mapping::Extents;
     bool linksMade = true; // FAT and exFAT refuse links
     quint64 inlineLinkBytes = 60; // a shorter link lives in its inode
     quint64 entryBytes = 0; // an inode or a record that comes out of the free space

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 // The volume a CTest loop-volume fixture mounted at dir: its loop device
 // sysname, or why there is none.
@@ -25,6 +27,54 @@ struct LoopVolume
             device = name.readAll().trimmed();
         else
             unavailable = QStringLiteral("no loop volume was mounted at ") + dir;
+    }
+};
+
+// The environment without a preload: umockdev's hides /sys from losetup
+// and mount.
+inline QProcessEnvironment environmentWithoutPreload()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys()) {
+        if (name == QLatin1String("LD_PRELOAD") || name.startsWith(QLatin1String("UMOCKDEV")))
+            environment.remove(name);
+    }
+    return environment;
+}
+
+// A loop volume that a test mounts itself at dir, as a disk plugged in
+// while it runs, through loop-volume.sh (named by TOLVA_LOOP_VOLUME); it is
+// unmounted when it goes.
+class PluggedLoopVolume
+{
+public:
+    PluggedLoopVolume(const QString &dir, int mebibytes, const QString &type)
+        : volume(dir)
+    {
+        if (!run({QStringLiteral("mount"), dir, QString::number(mebibytes), type}))
+            volume.unavailable = QStringLiteral("loop-volume.sh cannot be run (TOLVA_LOOP_VOLUME)");
+        else
+            volume = LoopVolume(dir);
+    }
+    ~PluggedLoopVolume() { run({QStringLiteral("unmount"), volume.mountPoint}); }
+    PluggedLoopVolume(const PluggedLoopVolume &) = delete;
+    PluggedLoopVolume &operator=(const PluggedLoopVolume &) = delete;
+
+    LoopVolume volume;
+
+private:
+    static bool run(const QStringList &arguments)
+    {
+        const QString script = qEnvironmentVariable("TOLVA_LOOP_VOLUME");
+        if (script.isEmpty())
+            return false;
+        QProcess process;
+        process.setProcessEnvironment(environmentWithoutPreload());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(script, arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
     }
 };
 

@@ -73,16 +73,7 @@ public:
         return mountPoint + QStringLiteral(".survivor");
     }
 
-    // Without a preload (umockdev's hides /sys from losetup and mount).
-    static QProcessEnvironment environmentWithoutPreload()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : environment.keys()) {
-            if (name == QLatin1String("LD_PRELOAD") || name.startsWith(QLatin1String("UMOCKDEV")))
-                environment.remove(name);
-        }
-        return environment;
-    }
+    static QProcessEnvironment environmentWithoutPreload() { return ::environmentWithoutPreload(); }
 
     const QString mountPoint;
     QByteArray device; // the loop device's udev sysname
