@@ -5,6 +5,8 @@
 //
 //   tolva_space_bench [scratch parent folder]
 //
+// TOLVA_SPACE_DISKS (e.g. "xfs,ntfs") keeps to the file systems it names.
+//
 // For each tree (the bench's small, large and sparse trees, trees of one
 // layout each, and /usr/include and /usr/share/doc as they are on this
 // machine) and each file system it prints what the copy took (the free
@@ -270,6 +272,10 @@ int main(int argc, char **argv)
     trees += {{"/usr/include", QStringLiteral("/usr/include")}, {"/usr/share/doc", QStringLiteral("/usr/share/doc")}};
     QList<FileSystem> disks(std::begin(fileSystems), std::end(fileSystems));
     disks += layoutFileSystems();
+    // TOLVA_SPACE_DISKS=xfs,ntfs: only those.
+    const QStringList only = qEnvironmentVariable("TOLVA_SPACE_DISKS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!only.isEmpty())
+        disks.removeIf([&](const FileSystem &system) { return !only.contains(QLatin1String(system.name)); });
 
     UsbTestbed usb;
     QSet<QByteArray> external;

@@ -17,12 +17,19 @@
 
 namespace {
 
-// ext4's longest extent of written data in blocks, the extents the inode
-// itself holds, and a block of its extent tree: a header and entries of 12
-// bytes each. Leaves split as a file grows end up about half full.
+// ext4's longest extent of written data in blocks.
 constexpr quint64 longestExtentBlocks = 32768;
-constexpr quint64 extentsInInode = 4;
-constexpr quint64 extentTreeEntry = 12;
+
+// A tree of extents: the extents the inode itself holds, and a block's
+// header and entries. Leaves split as a file grows end up about half full.
+struct ExtentTree
+{
+    quint64 inInode;
+    quint64 header;
+    quint64 entry;
+};
+constexpr ExtentTree ext4Tree{4, 12, 12};
+constexpr ExtentTree xfsTree{9, 72, 16}; // a 512-byte inode, its data fork sharing room
 
 // ext2 and ext3: the block numbers the inode holds itself.
 constexpr quint64 directBlocks = 12;
@@ -38,6 +45,14 @@ constexpr quint64 ntfsRecordOwn = 288;
 // The folder's index, while small enough, lives in its record too.
 constexpr quint64 ntfsIndexInRecord = 400;
 constexpr quint64 ntfsIndexBlock = 4096;
+// The MFT grows in steps: 16 records on a disk in use, 48 KiB for the first
+// entry made on a fresh one. A backup may need one step whatever it holds.
+constexpr quint64 ntfsMftStep = 48 * 1024;
+
+// NTFS's runs of a file: a run of data and the hole after it, and what of
+// them the file's own record holds; more go to records of their own.
+constexpr quint64 ntfsRunBytes = 16;
+constexpr quint64 ntfsRunsInRecord = 400;
 
 // The copy writes each file first under ".<name>.tolva-<run>-<number>".
 constexpr int hiddenNameExtra = 21;
@@ -150,9 +165,11 @@ DiskUsage DiskUsage::ofDescriptor(int descriptor)
     usage.unitBytes = std::max<quint64>(unit, 512);
     usage.blockBytes = std::max<quint64>(std::min(block, usage.unitBytes), 512);
     using Kind = Platform::FileSystemKind;
-    usage.mapping = kind == Kind::Ext ? Mapping::Extents
-        : kind == Kind::ExtIndirect   ? Mapping::Indirect
-                                      : Mapping::None;
+    usage.mapping = kind == Kind::Ext  ? Mapping::Extents
+        : kind == Kind::ExtIndirect    ? Mapping::Indirect
+        : kind == Kind::Xfs            ? Mapping::XfsExtents
+        : kind == Kind::Ntfs || kind == Kind::NtfsFuse ? Mapping::Runs
+                                       : Mapping::None;
     switch (kind) {
     case Kind::Ext:
     case Kind::ExtIndirect:
@@ -211,14 +228,19 @@ quint64 DiskUsage::longestExtent() const
 }
 
 // The leaves, and above them the index blocks, until the inode holds the
-// rest; each takes a unit.
+// rest; each takes a unit. NTFS: the records the runs need beyond the file's.
 quint64 DiskUsage::extentTree(quint64 extents) const
 {
-    if (mapping != Mapping::Extents)
+    if (mapping == Mapping::Runs) {
+        const quint64 runs = extents * ntfsRunBytes;
+        return runs <= ntfsRunsInRecord ? 0 : ceilDiv(runs, ntfsRecord - ntfsRecordOwn) * ntfsRecord;
+    }
+    if (mapping != Mapping::Extents && mapping != Mapping::XfsExtents)
         return 0;
-    const quint64 perHalfBlock = std::max<quint64>(1, (blockBytes - extentTreeEntry) / extentTreeEntry / 2);
+    const ExtentTree &tree = mapping == Mapping::Extents ? ext4Tree : xfsTree;
+    const quint64 perHalfBlock = std::max<quint64>(1, (blockBytes - tree.header) / tree.entry / 2);
     quint64 blocks = 0;
-    for (quint64 level = extents; level > extentsInInode;) {
+    for (quint64 level = extents; level > tree.inInode;) {
         level = ceilDiv(level, perHalfBlock);
         blocks += level;
     }
@@ -335,4 +357,9 @@ quint64 DiskUsage::folder(quint64 listing) const
     if (bytes <= block)
         return roundedUp(block) + entryBytes;
     return roundedUp((1 + ceilDiv(bytes, block / 2)) * block) + entryBytes;
+}
+
+quint64 DiskUsage::backupFolder(quint64 listing) const
+{
+    return folder(listing) + (folders == Folders::NtfsIndex ? ntfsMftStep : 0);
 }

@@ -44,12 +44,16 @@ public:
     quint64 listed(const QByteArray &name) const;
     // A folder whose entries add up to listing (the sum of listed()).
     quint64 folder(quint64 listing) const;
+    // The dated folder that holds a backup, and what a backup's start may
+    // cost on the disk besides.
+    quint64 backupFolder(quint64 listing) const;
 
 private:
     enum class Folders { Blocks, FatEntries, NtfsIndex };
-    // How a file's data is found: ext4's tree of extents, ext2's and
-    // ext3's blocks of block numbers, or nothing that takes room of its own.
-    enum class Mapping { Extents, Indirect, None };
+    // How a file's data is found: ext4's or XFS's tree of extents, ext2's
+    // and ext3's blocks of block numbers, NTFS's runs in file records, or
+    // nothing that takes room of its own.
+    enum class Mapping { Extents, XfsExtents, Indirect, Runs, None };
     class IndirectBlocks;
 
     static DiskUsage ofDescriptor(int descriptor);
