@@ -148,7 +148,7 @@ private:
                 addMade(entry, disk.special());
             return FolderWalk::Next::Done;
         case SourceReach::Kind::Link:
-            addMade(entry, disk.link(*entry.status));
+            addMade(entry, disk.link(*entry.status, entry.name));
             return FolderWalk::Next::Done;
         case SourceReach::Kind::LinkAbove:
             return FolderWalk::Next::Done;

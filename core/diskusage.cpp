@@ -54,6 +54,10 @@ constexpr quint64 ntfsMftStep = 48 * 1024;
 constexpr quint64 ntfsRunBytes = 16;
 constexpr quint64 ntfsRunsInRecord = 400;
 
+// ntfs-3g makes a link a reparse point: a tag, and the text twice over in
+// UTF-16.
+constexpr quint64 ntfsReparseHeader = 20;
+
 // The copy writes each file first under ".<name>.tolva-<run>-<number>".
 constexpr int hiddenNameExtra = 21;
 
@@ -326,11 +330,13 @@ quint64 DiskUsage::dataStretches(int descriptor, quint64 size, quint64 *extents,
     return taken;
 }
 
-quint64 DiskUsage::link(const struct stat &status) const
+quint64 DiskUsage::link(const struct stat &status, const char *name) const
 {
     if (!linksMade)
         return 0;
     const quint64 text = quint64(status.st_size);
+    if (residentInRecord(name, ntfsReparseHeader + 4 * text))
+        return entryBytes;
     return (text < inlineLinkBytes ? 0 : roundedUp(std::max<quint64>(text, 1))) + entryBytes;
 }
 

@@ -35,8 +35,9 @@ public:
     quint64 file(int folder, const char *name, const struct stat &status, bool followLink = false) const;
     // So many bytes written in one go (a resource fork).
     quint64 written(quint64 bytes) const { return roundedUp(bytes); }
-    // A symbolic link, by its own status (its size is its text's).
-    quint64 link(const struct stat &status) const;
+    // A symbolic link named name, by its own status (its size is its
+    // text's).
+    quint64 link(const struct stat &status, const char *name = "") const;
     // A pipe, socket or device.
     quint64 special() const { return entryBytes; }
     // What an entry named name adds to its folder's listing, its hidden
