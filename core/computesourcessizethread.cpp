@@ -148,7 +148,8 @@ private:
                 addMade(entry, disk.special());
             return FolderWalk::Next::Done;
         case SourceReach::Kind::Link:
-            addMade(entry, disk.link(*entry.status, entry.name));
+            if (disk.makesLinks())
+                addMade(entry, disk.link(*entry.status, entry.name));
             return FolderWalk::Next::Done;
         case SourceReach::Kind::LinkAbove:
             return FolderWalk::Next::Done;

@@ -54,6 +54,10 @@ constexpr quint64 ntfsMftStep = 48 * 1024;
 constexpr quint64 ntfsRunBytes = 16;
 constexpr quint64 ntfsRunsInRecord = 400;
 
+// What of an XFS inode (256 bytes, or 512 as mkfs.xfs makes them now) is
+// left besides its core for a link's text or a small folder's entries.
+constexpr quint64 xfsInodeLiteral = 150;
+
 // ntfs-3g makes a link a reparse point: a tag, and the text twice over in
 // UTF-16.
 constexpr quint64 ntfsReparseHeader = 20;
@@ -180,6 +184,8 @@ DiskUsage DiskUsage::ofDescriptor(int descriptor)
         break;
     case Kind::Xfs:
         usage.entryBytes = 512; // inodes come in chunks out of the free space
+        usage.inlineLinkBytes = xfsInodeLiteral;
+        usage.inlineFolderBytes = xfsInodeLiteral;
         break;
     case Kind::Btrfs:
         usage.entryBytes = 1024; // inode, names and extent items, twice over
@@ -218,7 +224,8 @@ bool DiskUsage::operator==(const DiskUsage &other) const
 {
     return unitBytes == other.unitBytes && blockBytes == other.blockBytes && keepsHoles == other.keepsHoles
         && folders == other.folders && mapping == other.mapping && linksMade == other.linksMade
-        && inlineLinkBytes == other.inlineLinkBytes && entryBytes == other.entryBytes;
+        && inlineLinkBytes == other.inlineLinkBytes && inlineFolderBytes == other.inlineFolderBytes
+        && entryBytes == other.entryBytes;
 }
 
 quint64 DiskUsage::roundedUp(quint64 bytes) const
@@ -358,7 +365,7 @@ quint64 DiskUsage::folder(quint64 listing) const
     // that a split may leave half full.
     const quint64 block = folders == Folders::NtfsIndex ? ntfsIndexBlock : blockBytes;
     const quint64 bytes = folders == Folders::NtfsIndex ? listing : dotEntries + listing;
-    if (folders == Folders::NtfsIndex && bytes <= ntfsIndexInRecord)
+    if ((folders == Folders::NtfsIndex && bytes <= ntfsIndexInRecord) || listing < inlineFolderBytes)
         return entryBytes;
     if (bytes <= block)
         return roundedUp(block) + entryBytes;

@@ -27,6 +27,8 @@ public:
     bool operator!=(const DiskUsage &other) const { return !(*this == other); }
 
     quint64 unit() const { return unitBytes; }
+    // FAT and exFAT refuse links: the copy makes none there.
+    bool makesLinks() const { return linksMade; }
 
     // A regular file name inside folder (AT_FDCWD: name is a path of its
     // own) whose status is status, reached through a link at name when
@@ -73,5 +75,6 @@ private:
     Mapping mapping = Mapping::Extents;
     bool linksMade = true; // FAT and exFAT refuse links
     quint64 inlineLinkBytes = 60; // a shorter link lives in its inode
+    quint64 inlineFolderBytes = 0; // a folder whose entries take no more lives in its inode
     quint64 entryBytes = 0; // an inode or a record that comes out of the free space
 };
