@@ -130,8 +130,9 @@ static quint64 extClusterBytes(const QByteArray &sysname, const struct statfs &s
     if (!groups.open(QIODevice::ReadOnly))
         return block;
     quint64 freeClusters = 0;
-    while (!groups.atEnd()) {
-        const QByteArray line = groups.readLine();
+    // A file of /proc tells no size: read to its end.
+    const QList<QByteArray> lines = groups.readAll().split('\n');
+    for (const QByteArray &line : lines) {
         if (!line.startsWith('#') || line.startsWith("#group"))
             continue;
         const qsizetype colon = line.indexOf(':');

@@ -1,8 +1,9 @@
 // What the sizing says a backup takes on the target disk, against what the
 // copy then takes there: on ext4, on exFAT, whose clusters make small files
 // take far more than their bytes, on ext3, whose files need blocks of block
-// numbers, on NTFS through ntfs-3g, with a record for every file, and on
-// XFS, which takes inodes from the free space.
+// numbers, on NTFS through ntfs-3g, with a record for every file, on XFS,
+// which takes inodes from the free space, and on ext4 with bigalloc, whose
+// files take clusters that statvfs does not tell.
 
 #include "usbtestbed.h" // first: GLib's names clash with Qt's keywords
 
@@ -17,6 +18,7 @@
 #include <map>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -83,11 +85,13 @@ class TestDiskUsage : public QObject
     LoopVolume ext3Volume{QString::fromUtf8(qgetenv("TOLVA_EXT3_VOLUME"))};
     LoopVolume ntfsVolume{QString::fromUtf8(qgetenv("TOLVA_NTFS_VOLUME"))};
     LoopVolume xfsVolume{QString::fromUtf8(qgetenv("TOLVA_XFS_VOLUME"))};
+    LoopVolume bigallocVolume{QString::fromUtf8(qgetenv("TOLVA_BIGALLOC_VOLUME"))};
     const std::map<QString, const LoopVolume *> volumes{{QStringLiteral("ext4"), &ext4Volume},
                                                         {QStringLiteral("exFAT"), &exfatVolume},
                                                         {QStringLiteral("ext3"), &ext3Volume},
                                                         {QStringLiteral("NTFS"), &ntfsVolume},
-                                                        {QStringLiteral("XFS"), &xfsVolume}};
+                                                        {QStringLiteral("XFS"), &xfsVolume},
+                                                        {QStringLiteral("bigalloc"), &bigallocVolume}};
     QTemporaryDir sources;
 
     // The target folder on the volume, empty.
@@ -162,6 +166,7 @@ private slots:
         QTest::newRow("ext3, large files") << "ext3" << Tree::LargeFiles << 12 << true;
         QTest::newRow("NTFS, fits") << "NTFS" << Tree::Notes << 300 << true;
         QTest::newRow("XFS, empty files") << "XFS" << Tree::EmptyFiles << 3000 << true;
+        QTest::newRow("ext4 bigalloc, fits") << "bigalloc" << Tree::Notes << 200 << true;
     }
 
     void estimateAgainstTheCopy()
@@ -239,6 +244,31 @@ private slots:
             + (QFileInfo(source).isSymLink() ? QString() : QStringLiteral("/disk.img"));
         QVERIFY(!QFileInfo(copied).isSymLink());
         QCOMPARE(QFileInfo(copied).size(), qint64(3) << 30);
+    }
+
+    // ext4 with bigalloc allocates 64 KiB clusters of 1 KiB blocks; statvfs
+    // tells the block. A process that may read the disk's device finds the
+    // cluster in the superblock, any other in ext4's count of free clusters.
+    void bigallocCluster_data()
+    {
+        QTest::addColumn<uint>("user");
+        QTest::newRow("root") << 0u;
+        QTest::newRow("a user without rights to the device") << 65534u;
+    }
+
+    void bigallocCluster()
+    {
+        QFETCH(uint, user);
+        REQUIRE_LOOP_VOLUME(bigallocVolume);
+        QProcess probe;
+        probe.setChildProcessModifier([user] {
+            if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+                ::_exit(3);
+        });
+        probe.start(qEnvironmentVariable("TOLVA_DISK_UNIT_PROBE"), {bigallocVolume.mountPoint});
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitCode(), 0);
+        QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("65536"));
     }
 
     // On another kind of disk the same sources take another room: a new
