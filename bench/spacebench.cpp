@@ -1,14 +1,20 @@
 // What a backup takes on the disk, against what the program estimates
 // before it starts and against the apparent size du -sb tells, on fresh
-// ext4 and exFAT volumes (root only: it mounts loop images).
+// volumes of each file system users' disks carry (root only: it mounts loop
+// images).
 //
 //   tolva_space_bench [scratch parent folder]
 //
-// For each tree (the bench's small, large and sparse trees, and /usr/include
-// and /usr/share/doc as they are on this machine) and each file system it
-// prints what the copy took (the free space before less the free space
-// after, once synced) and the two ratios to it: the estimate must never be
-// below 1, or the check could let a backup start that runs out of room.
+// TOLVA_SPACE_DISKS (e.g. "xfs,ntfs") keeps to the file systems it names.
+//
+// For each tree (the bench's small, large and sparse trees, trees of one
+// layout each, and /usr/include and /usr/share/doc as they are on this
+// machine) and each file system it prints what the copy took (the free
+// space before less the free space after, once synced) and the two ratios
+// to it: the estimate must never be below 1, or the check could let a
+// backup start that runs out of room. The last column is the sizing's time
+// against du -s over the same tree, both with the tree in the page cache
+// (medians of three).
 
 #include "usbtestbed.h"
 
@@ -21,11 +27,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -50,6 +60,126 @@ const FileSystem fileSystems[] = {
     {"ext4", {QStringLiteral("mkfs.ext4"), QStringLiteral("-q"), QStringLiteral("-F")}, QStringLiteral("mount")},
     {"exfat", {QStringLiteral("mkfs.exfat")}, QStringLiteral("mount.exfat-fuse")},
 };
+
+// The other layouts: the ext family's older and rarer kinds, XFS, and NTFS
+// through ntfs-3g, which shows as the same "fuseblk" as exfat-fuse.
+QList<FileSystem> layoutFileSystems()
+{
+    const QString ext4 = QStringLiteral("mkfs.ext4");
+    const QString quiet = QStringLiteral("-q"), force = QStringLiteral("-F");
+    return {
+        {"xfs", {QStringLiteral("mkfs.xfs"), QStringLiteral("-q"), QStringLiteral("-f")}, QStringLiteral("mount")},
+        {"ext3", {QStringLiteral("mkfs.ext3"), quiet, force}, QStringLiteral("mount")},
+        {"ext4-1k", {ext4, quiet, force, QStringLiteral("-b"), QStringLiteral("1024")}, QStringLiteral("mount")},
+        {"ext4-bigalloc", {ext4, quiet, force, QStringLiteral("-O"), QStringLiteral("bigalloc")}, QStringLiteral("mount")},
+        {"ntfs", {QStringLiteral("mkntfs"), QStringLiteral("-Q"), QStringLiteral("-q"), force}, QStringLiteral("ntfs-3g")},
+    };
+}
+
+// A file of stretches of 4 KiB of data, one in every 64 KiB.
+bool writeScatteredFile(const QString &path, int stretches)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(stretches) << 16))
+        return false;
+    const QByteArray data(4096, 'x');
+    for (int i = 0; i < stretches; ++i) {
+        if (!file.seek(qint64(i) << 16) || file.write(data) != data.size())
+            return false;
+    }
+    return true;
+}
+
+// Trees of one kind of entry each, beside the bench's own: where a layout
+// counts something other than data.
+QList<Tree> buildLayoutTrees(const QString &root)
+{
+    const QString extents = root + QStringLiteral("/extents");
+    QDir().mkpath(extents);
+    writeScatteredFile(extents + QStringLiteral("/scattered.img"), 5000);
+
+    const QString smallFiles = root + QStringLiteral("/2k-files");
+    const QByteArray twoKiB(2048, 'y');
+    for (int i = 0; i < 20000; ++i) {
+        const QString folder = smallFiles + QStringLiteral("/d%1").arg(i / 1000, 2, 10, QLatin1Char('0'));
+        if (i % 1000 == 0)
+            QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/f%1.txt").arg(i));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(twoKiB);
+    }
+
+    const QString folders = root + QStringLiteral("/folders");
+    for (int i = 0; i < 30000; ++i)
+        QDir().mkpath(folders + QStringLiteral("/d%1/empty-%2").arg(i / 1000, 2, 10, QLatin1Char('0')).arg(i));
+
+    // Half short enough for the inode, half not.
+    const QString links = root + QStringLiteral("/links");
+    const QByteArray far = QByteArray("../elsewhere/").append(QByteArray(100, 'l'));
+    for (int i = 0; i < 5000; ++i) {
+        const QString folder = links + QStringLiteral("/d%1").arg(i / 1000);
+        if (i % 1000 == 0)
+            QDir().mkpath(folder);
+        const QByteArray target = (i % 2 ? far : QByteArray("../t")) + QByteArray::number(i);
+        ::symlink(target.constData(), QFile::encodeName(folder + QStringLiteral("/link%1").arg(i)).constData());
+    }
+
+    const QString sparseFiles = root + QStringLiteral("/sparse-files");
+    for (int i = 0; i < 5000; ++i) {
+        const QString folder = sparseFiles + QStringLiteral("/d%1").arg(i / 1000);
+        if (i % 1000 == 0)
+            QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/s%1.img").arg(i));
+        if (file.open(QIODevice::WriteOnly) && file.resize(qint64(64) << 10) && file.seek(qint64(32) << 10))
+            file.write(QByteArray(4096, 's'));
+    }
+    return {{"5000 extents", extents},
+            {"20000 x 2 KiB", smallFiles},
+            {"30000 folders", folders},
+            {"5000 links", links},
+            {"5000 sparse", sparseFiles}};
+}
+
+// The entries of a tree, links not followed.
+quint64 entriesOf(const QString &tree)
+{
+    quint64 entries = 0;
+    QDirIterator walk(tree, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        walk.next();
+        ++entries;
+    }
+    return entries;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The sizing of tree for target against du -s of it, both with the tree in
+// the page cache: seconds against seconds, medians of three runs.
+double sizingAgainstDu(const QString &tree, const QString &target)
+{
+    std::vector<double> sizing, du;
+    for (int round = 0; round < 3; ++round) {
+        BackupData data;
+        data.setTargetPath(target);
+        data.addSources({tree});
+        ComputeSourcesSizeThread thread(data);
+        QElapsedTimer timer;
+        timer.start();
+        thread.start();
+        thread.wait();
+        sizing.push_back(double(timer.nsecsElapsed()));
+        timer.restart();
+        runTool(QStringLiteral("du"), {QStringLiteral("-s"), tree});
+        du.push_back(double(timer.nsecsElapsed()));
+    }
+    return median(sizing) / median(du);
+}
 
 quint64 freeBytes(const QString &folder)
 {
@@ -135,36 +265,44 @@ int main(int argc, char **argv)
     buildLargeTree(root + QStringLiteral("/large"));
     QDir().mkpath(root + QStringLiteral("/sparse"));
     writeSparseFile(root + QStringLiteral("/sparse/holes.img"));
-    const QList<Tree> trees{{"small", root + QStringLiteral("/small")},
-                            {"large", root + QStringLiteral("/large")},
-                            {"sparse", root + QStringLiteral("/sparse")},
-                            {"/usr/include", QStringLiteral("/usr/include")},
-                            {"/usr/share/doc", QStringLiteral("/usr/share/doc")}};
+    QList<Tree> trees{{"small", root + QStringLiteral("/small")},
+                      {"large", root + QStringLiteral("/large")},
+                      {"sparse", root + QStringLiteral("/sparse")}};
+    trees += buildLayoutTrees(root);
+    trees += {{"/usr/include", QStringLiteral("/usr/include")}, {"/usr/share/doc", QStringLiteral("/usr/share/doc")}};
+    QList<FileSystem> disks(std::begin(fileSystems), std::end(fileSystems));
+    disks += layoutFileSystems();
+    // TOLVA_SPACE_DISKS=xfs,ntfs: only those.
+    const QStringList only = qEnvironmentVariable("TOLVA_SPACE_DISKS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!only.isEmpty())
+        disks.removeIf([&](const FileSystem &system) { return !only.contains(QLatin1String(system.name)); });
 
     UsbTestbed usb;
     QSet<QByteArray> external;
     const QString volume = root + QStringLiteral("/volume");
-    std::printf("%-16s %-6s %10s   %-22s %-18s\n", "tree", "disk", "taken", "estimate / taken", "du -sb / taken");
+    std::printf("%-16s %-13s %10s   %-18s %-16s %s\n", "tree", "disk", "taken", "estimate / taken", "du -sb / taken",
+                "sizing / du -s");
     for (const Tree &tree : trees) {
         if (!QFileInfo(tree.path).isDir())
             continue;
         const quint64 apparent = apparentBytes(tree.path);
-        for (const FileSystem &system : fileSystems) {
-            // Room for every cluster the sparse file's holes take on exFAT,
-            // in whole MiB.
-            const quint64 room = ((apparent * 4) >> 20 << 20) + (quint64(512) << 20);
+        // Room for every cluster the sparse file's holes take on exFAT,
+        // and for a large cluster for every entry, in whole MiB.
+        const quint64 room = (std::max(apparent * 4, entriesOf(tree.path) << 17) >> 20 << 20) + (quint64(512) << 20);
+        for (const FileSystem &system : disks) {
             const QByteArray device = mountFreshImage(system.mkfs, system.mounter, volume, room);
             if (device.isEmpty()) {
-                std::printf("%-16s %-6s skipped (no volume)\n", tree.name, system.name);
+                std::printf("%-16s %-13s skipped (no volume)\n", tree.name, system.name);
                 continue;
             }
             const QByteArray sysname = device.mid(device.lastIndexOf('/') + 1);
             if (!external.contains(sysname) && usb.addDisk(sysname))
                 external.insert(sysname);
             const Outcome outcome = backUp(tree.path, volume + QLatin1Char('/'));
-            std::printf("%-16s %-6s %10s   %-22.3f %-18.3f%s\n", tree.name, system.name,
+            const double time = sizingAgainstDu(tree.path, volume + QLatin1Char('/'));
+            std::printf("%-16s %-13s %10s   %-18.3f %-16.3f %.2f%s\n", tree.name, system.name,
                         qPrintable(formatSize(outcome.taken)),
-                        double(outcome.estimate) / double(outcome.taken), double(apparent) / double(outcome.taken),
+                        double(outcome.estimate) / double(outcome.taken), double(apparent) / double(outcome.taken), time,
                         outcome.errors ? qPrintable(QStringLiteral("  (%1 copy errors)").arg(outcome.errors)) : "");
             std::fflush(stdout);
             unmountImage(volume, device);

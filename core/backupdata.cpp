@@ -132,7 +132,7 @@ quint64 BackupData::neededSpace() const
     // The backup folder itself, once a sizing has said on which disk and
     // there is something to copy into it.
     if (anySized)
-        sum += sourcesSizedFor->folder(listing);
+        sum += sourcesSizedFor->backupFolder(listing);
     return sum;
 }
 

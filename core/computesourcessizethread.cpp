@@ -91,7 +91,8 @@ void ComputeSourcesSizeThread::run()
             data.setSourceSize(path, sums.bytes, sums.onDisk);
         } else {
             const quint64 fork = Platform::resourceForkSize(path);
-            const quint64 onDisk = S_ISREG(status.st_mode) ? disk.file(AT_FDCWD, nativePath.constData(), status)
+            // A link to a file is copied as that file.
+            const quint64 onDisk = S_ISREG(status.st_mode) ? disk.file(AT_FDCWD, nativePath.constData(), status, true)
                                                            : disk.special();
             data.setSourceSize(path, quint64(status.st_size) + fork, onDisk + disk.written(fork));
         }
@@ -138,16 +139,17 @@ private:
         case SourceReach::Kind::LinkedFolder:
             return FolderWalk::Next::EnterThroughLink;
         case SourceReach::Kind::LinkedAlias:
-            addFile(entry, leads);
+            addFile(entry, leads, true);
             return FolderWalk::Next::Done;
         case SourceReach::Kind::Other:
             if (S_ISREG(entry.status->st_mode))
-                addFile(entry, *entry.status);
+                addFile(entry, *entry.status, false);
             else
                 addMade(entry, disk.special());
             return FolderWalk::Next::Done;
         case SourceReach::Kind::Link:
-            addMade(entry, disk.link(*entry.status));
+            if (disk.makesLinks())
+                addMade(entry, disk.link(*entry.status, entry.name));
             return FolderWalk::Next::Done;
         case SourceReach::Kind::LinkAbove:
             return FolderWalk::Next::Done;
@@ -161,13 +163,14 @@ private:
         forks.removeLast();
     }
 
-    void addFile(const FolderWalk::Entry &entry, const struct stat &status)
+    // A file, or what the link at entry leads to when followLink says so.
+    void addFile(const FolderWalk::Entry &entry, const struct stat &status, bool followLink)
     {
         if (!mayRead(entry.folder, entry.name, status))
             return;
         const quint64 fork = forks.last() ? Platform::resourceForkSize(entry.path()) : 0;
         sums->bytes += quint64(status.st_size) + fork;
-        addMade(entry, disk.file(entry.folder, entry.name, status) + disk.written(fork));
+        addMade(entry, disk.file(entry.folder, entry.name, status, followLink) + disk.written(fork));
     }
 
     // An entry that the copy makes in the backup, taking onDisk there.

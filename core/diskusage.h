@@ -27,14 +27,19 @@ public:
     bool operator!=(const DiskUsage &other) const { return !(*this == other); }
 
     quint64 unit() const { return unitBytes; }
+    // FAT and exFAT refuse links: the copy makes none there.
+    bool makesLinks() const { return linksMade; }
 
     // A regular file name inside folder (AT_FDCWD: name is a path of its
-    // own) whose status is status; it is read only where it may have holes.
-    quint64 file(int folder, const char *name, const struct stat &status) const;
+    // own) whose status is status, reached through a link at name when
+    // followLink says so, as the copy reaches it; it is read only where it
+    // may have holes.
+    quint64 file(int folder, const char *name, const struct stat &status, bool followLink = false) const;
     // So many bytes written in one go (a resource fork).
     quint64 written(quint64 bytes) const { return roundedUp(bytes); }
-    // A symbolic link, by its own status (its size is its text's).
-    quint64 link(const struct stat &status) const;
+    // A symbolic link named name, by its own status (its size is its
+    // text's).
+    quint64 link(const struct stat &status, const char *name = "") const;
     // A pipe, socket or device.
     quint64 special() const { return entryBytes; }
     // What an entry named name adds to its folder's listing, its hidden
@@ -42,21 +47,34 @@ public:
     quint64 listed(const QByteArray &name) const;
     // A folder whose entries add up to listing (the sum of listed()).
     quint64 folder(quint64 listing) const;
+    // The dated folder that holds a backup, and what a backup's start may
+    // cost on the disk besides.
+    quint64 backupFolder(quint64 listing) const;
 
 private:
-    enum class Folders { Blocks, FatEntries };
+    enum class Folders { Blocks, FatEntries, NtfsIndex };
+    // How a file's data is found: ext4's or XFS's tree of extents, ext2's
+    // and ext3's blocks of block numbers, NTFS's runs in file records, or
+    // nothing that takes room of its own.
+    enum class Mapping { Extents, XfsExtents, Indirect, Runs, None };
+    class IndirectBlocks;
 
     static DiskUsage ofDescriptor(int descriptor);
 
     quint64 roundedUp(quint64 bytes) const;
-    quint64 dataStretches(int descriptor, quint64 size, quint64 *extents) const;
+    quint64 dataStretches(int descriptor, quint64 size, quint64 *extents, IndirectBlocks *indirect) const;
     quint64 extentTree(quint64 extents) const;
+    quint64 longestExtent() const;
+    bool residentInRecord(const char *name, quint64 bytes) const;
+    bool boundedBySourceBlocks(int folder, const char *name) const;
 
     quint64 unitBytes = 4096;
+    quint64 blockBytes = 4096; // less than the unit on ext4 with bigalloc
     bool keepsHoles = true;
     Folders folders = Folders::Blocks;
-    bool extentBlocks = true; // large and fragmented files need blocks of extents (ext4)
+    Mapping mapping = Mapping::Extents;
     bool linksMade = true; // FAT and exFAT refuse links
     quint64 inlineLinkBytes = 60; // a shorter link lives in its inode
+    quint64 inlineFolderBytes = 0; // a folder whose entries take no more lives in its inode
     quint64 entryBytes = 0; // an inode or a record that comes out of the free space
 };

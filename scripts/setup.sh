@@ -17,7 +17,7 @@ PACKAGES="build-essential cmake pkg-config clang libclang-rt-14-dev
     libudev-dev umockdev libumockdev-dev
     libxcb1-dev libxcb-keysyms1-dev libxcb-xkb-dev x11proto-dev
     xvfb xauth xdotool x11-utils openbox desktop-file-utils
-    rsync e2fsprogs btrfs-progs xfsprogs util-linux mount fonts-dejavu-core fuse3 libfuse3-dev exfat-fuse exfatprogs"
+    rsync e2fsprogs btrfs-progs xfsprogs util-linux mount fonts-dejavu-core fuse3 libfuse3-dev exfat-fuse exfatprogs ntfs-3g"
 
 install_packages() {
     missing=""

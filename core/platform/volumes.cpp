@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -65,6 +66,9 @@ QList<MountedVolume> mountTable()
         if (!numbered)
             continue;
         mount.mountPoint = QFile::decodeName(unescapeMountField(fields[4]));
+        const QList<QByteArray> numbers = fields[2].split(':');
+        mount.deviceNumber = makedev(numbers.value(0).toUInt(), numbers.value(1).toUInt());
+        mount.type = unescapeMountField(fields[separator + 1]);
         const QByteArray source = unescapeMountField(fields[separator + 2]);
         if (source.startsWith("/dev/"))
             mount.device = sysnameOfDevice(source);

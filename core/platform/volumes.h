@@ -21,6 +21,8 @@ struct MountedVolume
     QString mountPoint;  // decoded from UTF-8
     QByteArray device;   // the block device's udev sysname, e.g. "sdb1"; empty when none
     quint64 mountId = 0; // the mount table's id of the mount
+    QByteArray type;     // the file-system type it was mounted as, e.g. "ext3" or "fuseblk"
+    quint64 deviceNumber = 0; // st_dev of the mount's root
 };
 
 // Every mount, in mount-table order (later mounts cover earlier ones).

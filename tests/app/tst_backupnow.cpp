@@ -61,6 +61,7 @@ private slots:
     void spaceDecision();
     void replacedPageDecidesNothing();
     void sparseSourceStartsAtOnce();
+    void diskPluggedInAfterTheSizing();
 
 private:
     BackupApplication &app() { return *BackupApplication::instance(); }
@@ -361,6 +362,38 @@ void BackupNowTest::sparseSourceStartsAtOnce()
     QCOMPARE(QFileInfo(copied).size(), qint64(3) << 30);
     QVERIFY(blocksOf({copied}) < (quint64(1) << 20));
     QVERIFY(QDir(backup).removeRecursively() && QDir(old).removeRecursively());
+}
+
+// The sources were sized while no disk was at the target, then an exFAT
+// disk is plugged in there. exFAT writes the holes of a sparse file, which
+// the sizes made for no disk left out: the sources are sized again for the
+// disk now there, and the source is too large for it.
+void BackupNowTest::diskPluggedInAfterTheSizing()
+{
+    const QString point = sourceFolder.filePath(QStringLiteral("plugged-in"));
+    const QString images = sourceFolder.filePath(QStringLiteral("Sparse"));
+    QVERIFY(QDir().mkpath(images));
+    QVERIFY(writeSparseFile(images + QStringLiteral("/disk.img"), qint64(12) << 20, qint64(4) << 20, 12000));
+    app().data().setTargetPath(point);
+    setSources({images});
+    QVERIFY(app().sourcesSizeThread().wait(QDeadlineTimer(30000)));
+    QVERIFY(app().data().neededSpace() < (quint64(1) << 20));
+
+    const PluggedLoopVolume exfat(point, 8, QStringLiteral("exfat"));
+    REQUIRE_LOOP_VOLUME(exfat.volume);
+    disk.reset(); // one testbed at a time
+    disk = std::make_unique<ExternalDisk>(exfat.volume.device);
+    app().backupNow();
+    const bool tooLarge = shownScreen<targetFullPrepareForm>() != nullptr;
+    // The measurement stops as the user would stop it, before the disk goes.
+    if (tooLarge)
+        QVERIFY(clickChild(app().currentPage(), "cancelPushButton"));
+    app().showNormalMode();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    disk.reset();
+    disk = std::make_unique<ExternalDisk>(volume.device);
+    QVERIFY2(tooLarge, "the backup was let start on sizes made for no disk");
+    QVERIFY(app().data().neededSpace() > (quint64(12) << 20));
 }
 
 TOLVA_UI_TEST_MAIN(BackupNowTest)

@@ -1,7 +1,8 @@
 #!/bin/sh
-# loop-volume.sh mount <dir> <MiB> [ext4|exfat|btrfs|xfs] | unmount <dir>
-# Mounts a fresh ext4 (or exFAT, through exfat-fuse: a file system without
-# symbolic links; or Btrfs, at least 109 MiB; or XFS, at least 300 MiB)
+# loop-volume.sh mount <dir> <MiB> [ext4|bigalloc|ext3|exfat|ntfs|btrfs|xfs] | unmount <dir>
+# Mounts a fresh ext4 (or ext4 with bigalloc's 64 KiB clusters; or ext3; or
+# exFAT, through exfat-fuse: a file system without symbolic links; or NTFS,
+# through ntfs-3g; or Btrfs, at least 109 MiB; or XFS, at least 300 MiB)
 # image at <dir>; <dir>.device then names its loop
 # device (the udev sysname, e.g. "loop3"). Where this cannot be done,
 # <dir>.unavailable says why and the tests that need the volume skip.
@@ -19,6 +20,9 @@ mount)
     truncate -s "${size}M" "$image" || fail "cannot create the image"
     case "$type" in
     exfat) mkfs.exfat "$image" >/dev/null 2>&1 || fail "mkfs.exfat failed" ;;
+    ntfs) mkntfs -Q -q -F "$image" >/dev/null 2>&1 || fail "mkntfs failed (package ntfs-3g)" ;;
+    ext3) mkfs.ext3 -q -F -m 0 "$image" >/dev/null 2>&1 || fail "mkfs.ext3 failed" ;;
+    bigalloc) mkfs.ext4 -q -F -m 0 -O bigalloc -C 65536 "$image" >/dev/null 2>&1 || fail "mkfs.ext4 failed" ;;
     btrfs) mkfs.btrfs -f "$image" >/dev/null 2>&1 || fail "mkfs.btrfs failed" ;;
     xfs) mkfs.xfs -f "$image" >/dev/null 2>&1 || fail "mkfs.xfs failed" ;;
     *) mkfs.ext4 -q -F -m 0 "$image" >/dev/null 2>&1 || fail "mkfs.ext4 failed" ;;
@@ -26,6 +30,7 @@ mount)
     device=$(losetup --find --show "$image" 2>/dev/null) || fail "losetup failed"
     case "$type" in
     exfat) mounter="mount.exfat-fuse -o allow_other,umask=0" ;;
+    ntfs) mounter="ntfs-3g -o allow_other" ;;
     *) mounter=mount ;;
     esac
     if ! $mounter "$device" "$dir" >/dev/null 2>&1; then

@@ -1,6 +1,9 @@
 // What the sizing says a backup takes on the target disk, against what the
-// copy then takes there: on ext4, and on exFAT, whose clusters make small
-// files take far more than their bytes.
+// copy then takes there: on ext4, on exFAT, whose clusters make small files
+// take far more than their bytes, on ext3, whose files need blocks of block
+// numbers, on NTFS through ntfs-3g, with a record for every file, on XFS,
+// which takes inodes from the free space, and on ext4 with bigalloc, whose
+// files take clusters that statvfs does not tell.
 
 #include "usbtestbed.h" // first: GLib's names clash with Qt's keywords
 
@@ -12,7 +15,10 @@
 
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -31,7 +37,42 @@ quint64 freeBytes(const QString &folder)
         : 0;
 }
 
+// A tree of one kind of entry: what a layout counts besides the data.
+enum class Tree { Notes, LargeFiles, LongLinks, EmptyFiles, SparseFile };
+
+// count entries of the kind in folders of 100 under source.
+void buildTree(const QString &source, Tree tree, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString folder = source + QStringLiteral("/sub%1").arg(i / 100);
+        if (i % 100 == 0)
+            makeFolder(folder);
+        switch (tree) {
+        case Tree::Notes:
+            writeFile(folder + QStringLiteral("/note-%1.txt").arg(i), 1000 + i % 7);
+            break;
+        case Tree::LargeFiles:
+            writeFile(folder + QStringLiteral("/large-%1.bin").arg(i), (1 << 20) + i * 1000);
+            break;
+        case Tree::LongLinks: {
+            const QByteArray text = "../elsewhere/" + QByteArray(100, 'l') + QByteArray::number(i);
+            QVERIFY(::symlink(text.constData(), QFile::encodeName(folder + QStringLiteral("/link-%1").arg(i))) == 0);
+            break;
+        }
+        case Tree::EmptyFiles:
+            writeFile(folder + QStringLiteral("/empty-%1").arg(i), 0);
+            break;
+        case Tree::SparseFile:
+            // count KiB, 12 KiB of them data.
+            QVERIFY(writeSparseFile(folder + QStringLiteral("/disk.img"), qint64(count) << 10, 8192, 12288));
+            return;
+        }
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Tree)
 
 class TestDiskUsage : public QObject
 {
@@ -41,6 +82,16 @@ class TestDiskUsage : public QObject
     std::unique_ptr<UsbTestbed> usb;
     LoopVolume ext4Volume{QString::fromUtf8(qgetenv("TOLVA_EXT4_VOLUME"))};
     LoopVolume exfatVolume{QString::fromUtf8(qgetenv("TOLVA_EXFAT_VOLUME"))};
+    LoopVolume ext3Volume{QString::fromUtf8(qgetenv("TOLVA_EXT3_VOLUME"))};
+    LoopVolume ntfsVolume{QString::fromUtf8(qgetenv("TOLVA_NTFS_VOLUME"))};
+    LoopVolume xfsVolume{QString::fromUtf8(qgetenv("TOLVA_XFS_VOLUME"))};
+    LoopVolume bigallocVolume{QString::fromUtf8(qgetenv("TOLVA_BIGALLOC_VOLUME"))};
+    const std::map<QString, const LoopVolume *> volumes{{QStringLiteral("ext4"), &ext4Volume},
+                                                        {QStringLiteral("exFAT"), &exfatVolume},
+                                                        {QStringLiteral("ext3"), &ext3Volume},
+                                                        {QStringLiteral("NTFS"), &ntfsVolume},
+                                                        {QStringLiteral("XFS"), &xfsVolume},
+                                                        {QStringLiteral("bigalloc"), &bigallocVolume}};
     QTemporaryDir sources;
 
     // The target folder on the volume, empty.
@@ -79,7 +130,7 @@ private slots:
         QVERIFY2(UsbTestbed::underWrapper(), "run this test through umockdev-wrapper");
         app.setBackupFolderName(QStringLiteral("-MyBackup-"));
         usb = std::make_unique<UsbTestbed>();
-        for (const LoopVolume *each : {&ext4Volume, &exfatVolume}) {
+        for (const auto &[name, each] : volumes) {
             if (each->unavailable.isEmpty())
                 QVERIFY(usb->addDisk(each->device));
         }
@@ -89,7 +140,7 @@ private slots:
 
     void cleanup()
     {
-        for (const LoopVolume *each : {&ext4Volume, &exfatVolume}) {
+        for (const auto &[name, each] : volumes) {
             if (each->unavailable.isEmpty())
                 QDir(each->mountPoint + QStringLiteral("/backups")).removeRecursively();
         }
@@ -97,33 +148,38 @@ private slots:
         QDir().mkpath(sources.path());
     }
 
-    // Many small files: their bytes always fit, what they take on the disk
-    // only sometimes. The estimate never lets a copy start that runs out of
+    // Trees whose bytes always fit, what they take on the disk only
+    // sometimes. The estimate never lets a copy start that runs out of
     // room, and is close to what the copy takes.
     void estimateAgainstTheCopy_data()
     {
-        QTest::addColumn<bool>("exfat");
-        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<Tree>("tree");
+        QTest::addColumn<int>("count");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("ext4, fits") << false << 1500 << true;
-        QTest::newRow("exFAT, fits") << true << 600 << true;
-        QTest::newRow("exFAT, too many") << true << 2500 << false;
+        QTest::newRow("ext4, fits") << "ext4" << Tree::Notes << 1500 << true;
+        QTest::newRow("ext4, long links") << "ext4" << Tree::LongLinks << 400 << true;
+        QTest::newRow("exFAT, fits") << "exFAT" << Tree::Notes << 600 << true;
+        QTest::newRow("exFAT, too many") << "exFAT" << Tree::Notes << 2500 << false;
+        QTest::newRow("exFAT, a sparse file") << "exFAT" << Tree::SparseFile << 2048 << true;
+        QTest::newRow("ext3, fits") << "ext3" << Tree::Notes << 1500 << true;
+        QTest::newRow("ext3, large files") << "ext3" << Tree::LargeFiles << 12 << true;
+        QTest::newRow("NTFS, fits") << "NTFS" << Tree::Notes << 300 << true;
+        QTest::newRow("XFS, empty files") << "XFS" << Tree::EmptyFiles << 3000 << true;
+        QTest::newRow("ext4 bigalloc, fits") << "bigalloc" << Tree::Notes << 200 << true;
     }
 
     void estimateAgainstTheCopy()
     {
-        QFETCH(bool, exfat);
-        QFETCH(int, files);
+        QFETCH(QString, disk);
+        QFETCH(Tree, tree);
+        QFETCH(int, count);
         QFETCH(bool, fits);
-        const LoopVolume &volume = exfat ? exfatVolume : ext4Volume;
+        const LoopVolume &volume = *volumes.at(disk);
         REQUIRE_LOOP_VOLUME(volume);
         const QString target = targetOn(volume);
-        const QString source = sources.path() + QStringLiteral("/notes");
-        for (int i = 0; i < files; ++i) {
-            if (i % 100 == 0)
-                makeFolder(source + QStringLiteral("/sub%1").arg(i / 100));
-            writeFile(source + QStringLiteral("/sub%1/note-%2.txt").arg(i / 100).arg(i), 1000 + i % 7);
-        }
+        const QString source = sources.path() + QStringLiteral("/tree");
+        buildTree(source, tree, count);
 
         sizeSources(source);
         const quint64 free = freeBytes(target);
@@ -137,7 +193,7 @@ private slots:
             QCOMPARE(errors, (QMap<QString, QString>()));
             QVERIFY2(estimate >= taken, qPrintable(QStringLiteral("%1 < %2").arg(estimate).arg(taken)));
             // Within 5 %, and the few units a folder may be overcounted by.
-            const quint64 folders = quint64(files / 100 + 2);
+            const quint64 folders = quint64(count / 100 + 2);
             QVERIFY2(estimate <= taken + taken / 20 + folders * 4 * DiskUsage::ofFolder(target).unit(),
                      qPrintable(QStringLiteral("%1 for %2").arg(estimate).arg(taken)));
         } else {
@@ -149,13 +205,29 @@ private slots:
 
     // A 3 GiB file of a few KiB of data fits a small disk, and its copy
     // keeps the holes: the disk gives up what the data takes and no more.
+    // A source that is a link to it is copied as the file, and sized so.
+    // On ext3 the sizing reads the file's stretches of data.
+    void sparseFileByItsData_data()
+    {
+        QTest::addColumn<QString>("disk");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("ext4, a folder holding it") << "ext4" << "images";
+        QTest::newRow("ext4, a link to it") << "ext4" << "disk-link.img";
+        QTest::newRow("ext3, a link to it") << "ext3" << "disk-link.img";
+    }
+
     void sparseFileByItsData()
     {
-        REQUIRE_LOOP_VOLUME(ext4Volume);
-        const QString target = targetOn(ext4Volume);
-        const QString source = sources.path() + QStringLiteral("/images");
-        makeFolder(source);
-        QVERIFY(writeSparseFile(source + QStringLiteral("/disk.img"), qint64(3) << 30, qint64(1) << 30, 12000));
+        QFETCH(QString, disk);
+        QFETCH(QString, source);
+        const LoopVolume &volume = *volumes.at(disk);
+        REQUIRE_LOOP_VOLUME(volume);
+        const QString target = targetOn(volume);
+        const QString images = sources.path() + QStringLiteral("/images");
+        makeFolder(images);
+        QVERIFY(writeSparseFile(images + QStringLiteral("/disk.img"), qint64(3) << 30, qint64(1) << 30, 12000));
+        QVERIFY(QFile::link(images + QStringLiteral("/disk.img"), sources.path() + QStringLiteral("/disk-link.img")));
+        source = sources.path() + QLatin1Char('/') + source;
 
         sizeSources(source);
         QCOMPARE(app.sources().value(source).size, quint64(3) << 30);
@@ -168,8 +240,35 @@ private slots:
         QVERIFY2(taken <= estimate, qPrintable(QStringLiteral("%1 > %2").arg(taken).arg(estimate)));
         const QStringList backups = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(backups.size(), 1);
-        QCOMPARE(QFileInfo(target + backups.first() + QStringLiteral("/images/disk.img")).size(),
-                 qint64(3) << 30);
+        const QString copied = target + backups.first() + QLatin1Char('/') + QFileInfo(source).fileName()
+            + (QFileInfo(source).isSymLink() ? QString() : QStringLiteral("/disk.img"));
+        QVERIFY(!QFileInfo(copied).isSymLink());
+        QCOMPARE(QFileInfo(copied).size(), qint64(3) << 30);
+    }
+
+    // ext4 with bigalloc allocates 64 KiB clusters of 1 KiB blocks; statvfs
+    // tells the block. A process that may read the disk's device finds the
+    // cluster in the superblock, any other in ext4's count of free clusters.
+    void bigallocCluster_data()
+    {
+        QTest::addColumn<uint>("user");
+        QTest::newRow("root") << 0u;
+        QTest::newRow("a user without rights to the device") << 65534u;
+    }
+
+    void bigallocCluster()
+    {
+        QFETCH(uint, user);
+        REQUIRE_LOOP_VOLUME(bigallocVolume);
+        QProcess probe;
+        probe.setChildProcessModifier([user] {
+            if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+                ::_exit(3);
+        });
+        probe.start(qEnvironmentVariable("TOLVA_DISK_UNIT_PROBE"), {bigallocVolume.mountPoint});
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitCode(), 0);
+        QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("65536"));
     }
 
     // On another kind of disk the same sources take another room: a new

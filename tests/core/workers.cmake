@@ -91,20 +91,36 @@ tolva_add_qtest(tst_powercut UMOCKDEV
     LABELS workers
     TIMEOUT 300)
 
-# What a backup takes on the disk against the sizing's estimate: an ext4 of
-# 1 KiB blocks and an exFAT of 4 KiB clusters, each of its own.
+# What a backup takes on the disk against the sizing's estimate: an ext4 and
+# an ext3 of 1 KiB blocks, an exFAT and an NTFS of 4 KiB clusters, an XFS,
+# and an ext4 with bigalloc's 64 KiB clusters, each of its own. The probe
+# tells the estimate's unit to a test that runs it as another user.
 set(TOLVA_USAGE_EXT4 "${CMAKE_CURRENT_BINARY_DIR}/usage-ext4")
 tolva_add_loop_volume(usage_ext4 "${TOLVA_USAGE_EXT4}" 32)
 set(TOLVA_USAGE_EXFAT "${CMAKE_CURRENT_BINARY_DIR}/usage-exfat")
 tolva_add_loop_volume(usage_exfat "${TOLVA_USAGE_EXFAT}" 8 exfat)
+set(TOLVA_USAGE_EXT3 "${CMAKE_CURRENT_BINARY_DIR}/usage-ext3")
+tolva_add_loop_volume(usage_ext3 "${TOLVA_USAGE_EXT3}" 32 ext3)
+set(TOLVA_USAGE_NTFS "${CMAKE_CURRENT_BINARY_DIR}/usage-ntfs")
+tolva_add_loop_volume(usage_ntfs "${TOLVA_USAGE_NTFS}" 16 ntfs)
+set(TOLVA_USAGE_XFS "${CMAKE_CURRENT_BINARY_DIR}/usage-xfs")
+tolva_add_loop_volume(usage_xfs "${TOLVA_USAGE_XFS}" 300 xfs)
+set(TOLVA_USAGE_BIGALLOC "${CMAKE_CURRENT_BINARY_DIR}/usage-bigalloc")
+tolva_add_loop_volume(usage_bigalloc "${TOLVA_USAGE_BIGALLOC}" 64 bigalloc)
+add_executable(diskunitprobe diskunitprobe.cpp)
+target_link_libraries(diskunitprobe PRIVATE tolvacore tolva_defaults)
 tolva_add_qtest(tst_diskusage
     SOURCES tst_diskusage.cpp workertesting.h
     LIBS tolvacore PkgConfig::UMOCKDEV
     UMOCKDEV
-    FIXTURES usage_ext4 usage_exfat
+    FIXTURES usage_ext4 usage_exfat usage_ext3 usage_ntfs usage_xfs usage_bigalloc
     ENVIRONMENT "TOLVA_EXT4_VOLUME=${TOLVA_USAGE_EXT4}" "TOLVA_EXFAT_VOLUME=${TOLVA_USAGE_EXFAT}"
+                "TOLVA_EXT3_VOLUME=${TOLVA_USAGE_EXT3}" "TOLVA_NTFS_VOLUME=${TOLVA_USAGE_NTFS}"
+                "TOLVA_XFS_VOLUME=${TOLVA_USAGE_XFS}" "TOLVA_BIGALLOC_VOLUME=${TOLVA_USAGE_BIGALLOC}"
+                "TOLVA_DISK_UNIT_PROBE=$<TARGET_FILE:diskunitprobe>"
     LABELS workers
     TIMEOUT 180)
+add_dependencies(tst_diskusage diskunitprobe)
 
 # A large file onto a modelled slow USB disk (tests/common/usbdiskfs.c); it
 # makes its disk itself, as root.
