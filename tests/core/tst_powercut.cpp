@@ -369,34 +369,19 @@ private slots:
         QVERIFY2(!survivor.isNull(), qPrintable(why));
         const QString kept = survivor + backup.mid(disk.mountPoint.size()) + QStringLiteral("/source");
         const QStringList items = sourceItems(source);
-        qsizetype lastReached = -1;
-        int whole = 0, wholeTold = 0, lostTold = 0;
-        QStringList lostUntold;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            const QString copied = kept + QLatin1Char('/') + items[i];
-            const QString original = source + QLatin1Char('/') + items[i];
-            struct stat copiedStatus, status;
-            const bool isWhole = ::lstat(QFile::encodeName(copied).constData(), &copiedStatus) == 0
-                && ::lstat(QFile::encodeName(original).constData(), &status) == 0
-                && differenceFromSource(copied, copiedStatus, original, status).isEmpty();
-            const bool told = app.copyErrors().contains(original);
-            whole += isWhole;
-            wholeTold += isWhole && told;
-            lostTold += !isWhole && told;
-            if (isWhole || told)
-                lastReached = i;
-            else
-                lostUntold << items[i];
-        }
-        while (!lostUntold.isEmpty() && items.indexOf(lostUntold.last()) > lastReached)
-            lostUntold.removeLast();
-        qInfo("flushes failing after %d: %d of %lld kept (%d of them with an entry), %d lost with an entry, "
-              "%lld lost without, %lld not reached",
-              failAfter, whole, qlonglong(items.size()), wholeTold, lostTold, qlonglong(lostUntold.size()),
-              qlonglong(items.size() - 1 - lastReached));
-        QVERIFY2(lostUntold.isEmpty(), qPrintable(QStringLiteral("%1 lost without an entry: %2")
-                                                      .arg(lostUntold.size())
-                                                      .arg(lostUntold.mid(0, 5).join(QLatin1String(", ")))));
+        const CopyLosses losses(
+            items,
+            [&](const QString &item) {
+                const QString copied = kept + QLatin1Char('/') + item;
+                const QString original = source + QLatin1Char('/') + item;
+                struct stat copiedStatus, status;
+                return ::lstat(QFile::encodeName(copied).constData(), &copiedStatus) == 0
+                    && ::lstat(QFile::encodeName(original).constData(), &status) == 0
+                    && differenceFromSource(copied, copiedStatus, original, status).isEmpty();
+            },
+            [&](const QString &item) { return app.copyErrors().value(source + QLatin1Char('/') + item); });
+        qInfo("flushes failing after %d, %lld items: %s", failAfter, qlonglong(items.size()), qPrintable(losses.text()));
+        QVERIFY2(losses.lostUntold.isEmpty(), qPrintable(losses.lostUntold.mid(0, 5).join(QLatin1String(", "))));
     }
 };
 
