@@ -344,8 +344,9 @@ private slots:
 
     // The disk fails every flush for a few seconds, from after so many of
     // the copy's, then goes: every source item that is not whole under its
-    // name on what the disk kept has an entry, but for those the copy
-    // never reached once it stopped writing.
+    // name on what the disk kept has an entry (its own, or its folder's
+    // where that could not be made), but for those the copy never reached
+    // once it stopped writing.
     void failedFlushesLoseNothingUntold_data()
     {
         QTest::addColumn<int>("failAfter");
@@ -379,7 +380,7 @@ private slots:
                     && ::lstat(QFile::encodeName(original).constData(), &status) == 0
                     && differenceFromSource(copied, copiedStatus, original, status).isEmpty();
             },
-            [&](const QString &item) { return app.copyErrors().value(source + QLatin1Char('/') + item); });
+            [&](const QString &item) { return entryOfItemOrFolder(app.copyErrors(), source, item); });
         qInfo("flushes failing after %d, %lld items: %s", failAfter, qlonglong(items.size()), qPrintable(losses.text()));
         QVERIFY2(losses.lostUntold.isEmpty(), qPrintable(losses.lostUntold.mid(0, 5).join(QLatin1String(", "))));
     }

@@ -254,9 +254,8 @@ private slots:
                 return S_ISFIFO(status.st_mode);
             return S_ISREG(status.st_mode) && contents(copied) == contents(original);
         };
-        const CopyLosses losses(entries, keeps, [&](const QString &entry) {
-            return errors.value(src + QLatin1Char('/') + entry);
-        });
+        const CopyLosses losses(entries, keeps,
+                                [&](const QString &entry) { return entryOfItemOrFolder(errors, src, entry); });
         qInfo("%s, %lld entries: %s", qPrintable(fileSystem), qlonglong(entries.size()), qPrintable(losses.text()));
         QVERIFY2(losses.lostUntold.isEmpty(), qPrintable(losses.lostUntold.mid(0, 5).join(QLatin1String(", "))));
     }

@@ -337,6 +337,20 @@ struct CopyLosses
     }
 };
 
+// The entry for the item at path below root in a copy's table: its own, or
+// that of a folder it lies in (a folder that could not be made takes its
+// items along); empty where there is none.
+inline QString entryOfItemOrFolder(const QMap<QString, QString> &errors, const QString &root, QString path)
+{
+    for (;;) {
+        const QString entry = errors.value(root + QLatin1Char('/') + path);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (!entry.isEmpty() || slash < 0)
+            return entry;
+        path.truncate(slash);
+    }
+}
+
 // Whether some descriptor of this process is open on path: a worker has
 // reached that folder or file.
 inline bool holdsOpen(const QString &path)
