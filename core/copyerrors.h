@@ -13,7 +13,8 @@ QString writeError(int errnum);
 QString nameInDoubtError(int errnum);
 // The copy stopped early: the disk went read-only or was shut down.
 QString writesRefusedError(int errnum);
-// message, the entry of a file, telling that its hidden copy shown stays.
+// A file's entry message, with a line more: its hidden copy, at the path
+// shown, could not be removed.
 QString withLeftover(const QString &message, const QString &shown, int errnum);
 QString folderReadingError(int errnum);
 QString folderCreationError(int errnum);

@@ -47,7 +47,7 @@ void CopyFlusher::start(int backup)
 {
     finish();
     closing = writerDone = draining = false;
-    copied = writtenBack = shown = 0;
+    copied = writtenBack = mostShown = 0;
     refusal = 0;
     fileSystem = backup;
     batched = Platform::fileSystemSyncIsDurable(backup);
@@ -332,7 +332,7 @@ void CopyFlusher::postProgress(const Step &step)
     quint64 done;
     {
         const std::lock_guard<std::mutex> locked(lock);
-        done = shown = std::max(shown, copied + writtenBack + step.bytes);
+        done = mostShown = std::max(mostShown, copied + writtenBack + step.bytes);
     }
     reports.postProgress(done, step.text);
 }

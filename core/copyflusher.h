@@ -37,13 +37,13 @@
 //   the end.
 // - A new name is durable only with the next sync: a file's, and those
 //   the walk gives itself (links, special files, files with a resource
-//   fork). When a batch's sync fails (another program's failed
-//   write on the same disk fails it too, and so do an aborted journal and
-//   a shut-down XFS), each of its files and folders gets a flush of its
-//   own, so that only the failing ones are removed and reported. Every
-//   name made since the last good sync is reported: no later flush of a
-//   single folder or file proves it (a shut-down XFS answers each folder's
-//   with success).
+//   fork). When a batch's sync fails (another program's failed write on
+//   the same disk fails it too, and so do an aborted journal and a
+//   shut-down XFS), each of its files and folders gets a flush of its own,
+//   so that only the failing ones are removed and reported. Every name
+//   made since the last good sync is reported: no later flush of a single
+//   folder or file proves it (a shut-down XFS answers each folder's with
+//   success).
 // Elsewhere (FUSE, ntfs3, ...) the write-back thread flushes, names and
 // counts each file in turn, and flushes each folder once all its entries
 // are named; where that fails, so are the names made in it.
@@ -129,9 +129,8 @@ public:
     void folder(std::shared_ptr<const Platform::Handle> folder, const QString &key,
                 const struct stat &source);
     // An entry that the walk named itself in folder, under key: a link, a
-    // special file or a file with a resource fork. It is durable
-    // with the next sync, or its folder's flush, and reported where that
-    // fails.
+    // special file or a file with a resource fork. It is durable with the
+    // next sync, or its folder's flush, and reported where that fails.
     void named(std::shared_ptr<const Platform::Handle> folder, const QString &key);
     // Bytes the walk copied and made durable itself, added to the count.
     void counted(quint64 bytes);
@@ -218,7 +217,7 @@ private:
     quint64 bytesAhead = 0; // handed over and not yet written back
     quint64 copied = 0;
     quint64 writtenBack = 0; // in batches, not yet counted
-    quint64 shown = 0; // the most an event told: a file taken back does not lower it
+    quint64 mostShown = 0; // the most an event told: a file taken back does not lower it
     bool writing = false;
     bool syncing = false;
     bool draining = false;

@@ -53,6 +53,11 @@ public:
     // The power goes once this many more flushes are done.
     bool cutAfter(int more) { return control("cut " + QByteArray::number(more)); }
     bool cutNow() { return control("cut"); }
+    // Once this many more flushes are done, every flush fails for ms.
+    bool failFlushesAfter(int more, int ms)
+    {
+        return control("fail " + QByteArray::number(more) + ' ' + QByteArray::number(ms));
+    }
     bool isCut() const { return stat("cut") == 1; }
 
     // After a cut: what the disk kept, checked by e2fsck -p and mounted

@@ -4,8 +4,10 @@
  * folder holds three files:
  *   disk     the image file's bytes, to back the loop device
  *   stats    "flushes N" and "cut 0|1", a line each
- *   control  takes "cut" (the power goes now) or "cut N" (the power goes
- *            once N more flushes are done)
+ *   control  takes "cut" (the power goes now), "cut N" (the power goes
+ *            once N more flushes are done) or "fail N MS" (once N more
+ *            flushes are done, every flush fails with EIO for MS
+ *            milliseconds, writing nothing of the cache)
  *
  * The disk serves one request at a time, as a USB mass-storage device does:
  * reads and writes move at most the given MB/s (0: unlimited), and each
@@ -46,6 +48,8 @@ static int powerCut;
 static uint64_t flushes;
 static int cut;
 static int64_t flushesBeforeCut = -1; /* -1: no cut planned */
+static int64_t flushesBeforeFailing = -1; /* -1: no failure planned */
+static double failingFor, failingUntil;
 
 /* ---- the device's time: one request after the other ---- */
 
@@ -297,6 +301,14 @@ static int zeroDisk(off_t offset, off_t length)
 static int flushDisk(void)
 {
     occupy(flushSeconds);
+    if (flushesBeforeFailing == 0) {
+        flushesBeforeFailing = -1;
+        failingUntil = now() + failingFor;
+    }
+    if (now() < failingUntil)
+        return -EIO;
+    if (flushesBeforeFailing > 0)
+        --flushesBeforeFailing;
     ++flushes;
     const int result = powerCut ? writeCacheBack() : 0;
     if (flushesBeforeCut > 0 && --flushesBeforeCut == 0)
@@ -327,6 +339,12 @@ static int command(const char *text, size_t size)
     }
     if (sscanf(line, "cut %ld", &after) == 1 && after > 0 && powerCut) {
         flushesBeforeCut = after;
+        return (int)size;
+    }
+    long ms = 0;
+    if (sscanf(line, "fail %ld %ld", &after, &ms) == 2 && after >= 0 && ms > 0) {
+        flushesBeforeFailing = after;
+        failingFor = (double)ms / 1000;
         return (int)size;
     }
     return -EINVAL;

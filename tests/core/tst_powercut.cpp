@@ -1,6 +1,7 @@
 // The copy engine against a power cut: a copy onto a modelled USB disk
 // loses its power after some of its flushes, and what the disk kept must
-// hold only whole files under real names.
+// hold only whole files under real names. A disk that fails its flushes
+// for a while loses nothing that the copy does not report.
 
 #include "usbtestbed.h"
 
@@ -83,8 +84,9 @@ class TestPowerCut : public QObject
     quint64 sourceBytes = 0;
 
     // Copies the source onto a fresh disk, which loses its power after
-    // cutAfter flushes of the copy (0: never); the backup folder's path.
-    QString copyOnto(ModelledUsbDisk &disk, int cutAfter, qint64 *flushes = nullptr)
+    // cutAfter flushes of the copy (0: never), or fails every flush for a
+    // while after failAfter (-1: never); the backup folder's path.
+    QString copyOnto(ModelledUsbDisk &disk, int cutAfter, qint64 *flushes = nullptr, int failAfter = -1)
     {
         const QString target = disk.mountPoint + QStringLiteral("/target/");
         makeFolder(target);
@@ -94,6 +96,8 @@ class TestPowerCut : public QObject
         const qint64 before = disk.flushes();
         if (cutAfter > 0)
             [&] { QVERIFY(disk.cutAfter(cutAfter)); }();
+        if (failAfter >= 0)
+            [&] { QVERIFY(disk.failFlushesAfter(failAfter, failingMs)); }();
         EventRecorder recorder;
         FileCopyThread copy(app);
         copy.startFor(&recorder);
@@ -172,6 +176,23 @@ class TestPowerCut : public QObject
     }
 
     static constexpr int overwriteBytes = 8192;
+    static constexpr int failingMs = 4000;
+
+    // The source's files and link, by path below from, in the order the
+    // copy walks them: the order of their paths.
+    static QStringList sourceItems(const QString &from, const QString &prefix = QString())
+    {
+        QStringList items;
+        const QDir folder(from);
+        for (const QFileInfo &entry :
+             folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)) {
+            if (entry.isDir() && !entry.isSymLink())
+                items << sourceItems(entry.filePath(), prefix + entry.fileName() + QLatin1Char('/'));
+            else
+                items << prefix + entry.fileName();
+        }
+        return items;
+    }
 
     // Writes bytes over the start of the file (opened with extra flags) and,
     // if asked, flushes it.
@@ -319,6 +340,49 @@ private slots:
         // Everything a finished copy wrote is on the disk.
         if (afterTheEnd)
             QCOMPARE(survivors, entries);
+    }
+
+    // The disk fails every flush for a few seconds, from after so many of
+    // the copy's, then goes: every source item that is not whole under its
+    // name on what the disk kept has an entry (its own, or its folder's
+    // where that could not be made), but for those the copy never reached
+    // once it stopped writing.
+    void failedFlushesLoseNothingUntold_data()
+    {
+        QTest::addColumn<int>("failAfter");
+        QTest::newRow("after the first flush") << 1;
+        QTest::newRow("after three flushes") << 3;
+    }
+
+    void failedFlushesLoseNothingUntold()
+    {
+        QFETCH(int, failAfter);
+        UsbTestbed usb;
+        ModelledUsbDisk disk(scratch->path() + QStringLiteral("/disk"), diskMebibytes, cutDisk);
+        QVERIFY2(disk.unavailable.isEmpty(), qPrintable(disk.unavailable));
+        QVERIFY(usb.addDisk(disk.device));
+        const QString backup = copyOnto(disk, 0, nullptr, failAfter);
+        QVERIFY(!app.copyErrors().isEmpty());
+        QVERIFY(disk.cutNow());
+
+        QString why;
+        const QString survivor = disk.mountSurvivor(&why);
+        QVERIFY2(!survivor.isNull(), qPrintable(why));
+        const QString kept = survivor + backup.mid(disk.mountPoint.size()) + QStringLiteral("/source");
+        const QStringList items = sourceItems(source);
+        const CopyLosses losses(
+            items,
+            [&](const QString &item) {
+                const QString copied = kept + QLatin1Char('/') + item;
+                const QString original = source + QLatin1Char('/') + item;
+                struct stat copiedStatus, status;
+                return ::lstat(QFile::encodeName(copied).constData(), &copiedStatus) == 0
+                    && ::lstat(QFile::encodeName(original).constData(), &status) == 0
+                    && differenceFromSource(copied, copiedStatus, original, status).isEmpty();
+            },
+            [&](const QString &item) { return entryOfItemOrFolder(app.copyErrors(), source, item); });
+        qInfo("flushes failing after %d, %lld items: %s", failAfter, qlonglong(items.size()), qPrintable(losses.text()));
+        QVERIFY2(losses.lostUntold.isEmpty(), qPrintable(losses.lostUntold.mid(0, 5).join(QLatin1String(", "))));
     }
 };
 

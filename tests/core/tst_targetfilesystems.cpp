@@ -56,6 +56,13 @@ class TestTargetFileSystems : public QObject
         }
     }
 
+    const LoopVolume &volumeOf(const QString &fileSystem) const
+    {
+        return fileSystem == QLatin1String("btrfs") ? btrfsVolume
+            : fileSystem == QLatin1String("xfs")    ? xfsVolume
+                                                    : ext4Volume;
+    }
+
     // Starts a copy of src, sized at size, into the new folder target; the
     // backup's path.
     QString startCopy(FileCopyThread &copy, EventRecorder &recorder, const QString &src, const QString &target,
@@ -108,7 +115,7 @@ private slots:
     {
         QFETCH(QString, fileSystem);
         QFETCH(bool, inSubvolume);
-        const LoopVolume &volume = fileSystem == QLatin1String("btrfs") ? btrfsVolume : xfsVolume;
+        const LoopVolume &volume = volumeOf(fileSystem);
         REQUIRE_LOOP_VOLUME(volume);
         QTemporaryDir sources;
         QVERIFY(sources.isValid());
@@ -247,7 +254,7 @@ private slots:
     void shutDownMidCopy()
     {
         QFETCH(QString, fileSystem);
-        const LoopVolume &volume = fileSystem == QLatin1String("xfs") ? xfsVolume : ext4Volume;
+        const LoopVolume &volume = volumeOf(fileSystem);
         REQUIRE_LOOP_VOLUME(volume);
         QTemporaryDir sources;
         QVERIFY(sources.isValid());
@@ -304,29 +311,10 @@ private slots:
                 return S_ISFIFO(status.st_mode);
             return S_ISREG(status.st_mode) && contents(copied) == contents(original);
         };
-        qsizetype lastReached = -1;
-        int kept = 0, keptTold = 0, lostInDoubt = 0, lostTakenBack = 0;
-        QStringList lostUntold; // before the last entry kept or told
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            const bool isKept = keeps(entries[i]);
-            const QString told = errors.value(src + QLatin1Char('/') + entries[i]);
-            kept += isKept;
-            keptTold += isKept && !told.isEmpty();
-            if (!isKept && !told.isEmpty())
-                ++(told.startsWith(QLatin1String("The disk may not hold")) ? lostInDoubt : lostTakenBack);
-            if (isKept || !told.isEmpty())
-                lastReached = i;
-            else
-                lostUntold << entries[i];
-        }
-        while (!lostUntold.isEmpty() && entries.indexOf(lostUntold.last()) > lastReached)
-            lostUntold.removeLast();
-        qInfo("%s, %lld entries: %d kept (%d of them with an entry), %d named and lost, %d taken back, "
-              "%lld lost without an entry, %lld not reached",
-              qPrintable(fileSystem), qlonglong(entries.size()), kept, keptTold, lostInDoubt, lostTakenBack,
-              qlonglong(lostUntold.size()), qlonglong(entries.size() - 1 - lastReached));
-        QVERIFY2(lostUntold.isEmpty(), qPrintable(QStringLiteral("%1 lost without an entry, the first %2")
-                                                      .arg(lostUntold.size()).arg(lostUntold.value(0))));
+        const CopyLosses losses(entries, keeps,
+                                [&](const QString &entry) { return entryOfItemOrFolder(errors, src, entry); });
+        qInfo("%s, %lld entries: %s", qPrintable(fileSystem), qlonglong(entries.size()), qPrintable(losses.text()));
+        QVERIFY2(losses.lostUntold.isEmpty(), qPrintable(losses.lostUntold.mid(0, 5).join(QLatin1String(", "))));
     }
 };
 

@@ -291,6 +291,66 @@ inline void makeTree(const QString &root, const QStringList &shapes, qint64 file
     }
 }
 
+// What a disk kept of a copy that met a failing disk, item by item in the
+// order the copy walks them, given whether each is kept whole under its
+// name and its entry in the copy's table, if any. An item neither kept nor
+// told before the last one that is either is lost untold; those after it
+// the copy never reached, having stopped writing.
+struct CopyLosses
+{
+    int kept = 0;
+    int keptTold = 0; // reported although kept
+    int lostInDoubt = 0; // named, reported as perhaps not on the disk
+    int lostTakenBack = 0; // reported otherwise
+    QStringList lostUntold;
+    qsizetype notReached = 0;
+
+    CopyLosses(const QStringList &items, const std::function<bool(const QString &)> &isKept,
+               const std::function<QString(const QString &)> &entryOf)
+    {
+        qsizetype lastReached = -1;
+        QList<qsizetype> untold;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const bool whole = isKept(items[i]);
+            const QString told = entryOf(items[i]);
+            kept += whole;
+            keptTold += whole && !told.isEmpty();
+            if (!whole && !told.isEmpty())
+                ++(told.startsWith(QLatin1String("The disk may not hold")) ? lostInDoubt : lostTakenBack);
+            if (whole || !told.isEmpty())
+                lastReached = i;
+            else
+                untold << i;
+        }
+        for (const qsizetype i : std::as_const(untold)) {
+            if (i < lastReached)
+                lostUntold << items[i];
+        }
+        notReached = items.size() - 1 - lastReached;
+    }
+
+    QString text() const
+    {
+        return QStringLiteral("%1 kept (%2 of them with an entry), %3 named and lost, %4 taken back, "
+                              "%5 lost without an entry, %6 not reached")
+            .arg(kept).arg(keptTold).arg(lostInDoubt).arg(lostTakenBack).arg(lostUntold.size()).arg(notReached);
+    }
+};
+
+// The entry for the item at path below root in a copy's table: its own, or
+// that of a folder it lies in (a folder that could not be made takes its
+// items along); empty where there is none.
+inline QString entryOfItemOrFolder(const QMap<QString, QString> &errors, const QString &root, QString path)
+{
+    for (;;) {
+        const QString entry = errors.value(root + QLatin1Char('/') + path);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (!entry.isEmpty() || slash < 0)
+            return entry;
+        path.truncate(slash);
+    }
+}
+
 // Whether some descriptor of this process is open on path: a worker has
 // reached that folder or file.
 inline bool holdsOpen(const QString &path)
