@@ -29,6 +29,8 @@ class TestTargetFileSystems : public QObject
     std::unique_ptr<UsbTestbed> usb;
     LoopVolume btrfsVolume{QString::fromUtf8(qgetenv("TOLVA_BTRFS_VOLUME"))};
     LoopVolume xfsVolume{QString::fromUtf8(qgetenv("TOLVA_XFS_VOLUME"))};
+    std::unique_ptr<QTemporaryDir> sources;
+    QString src;
 
     // Files and folders of their own modes and times, and links that stay
     // links.
@@ -52,9 +54,14 @@ class TestTargetFileSystems : public QObject
         }
     }
 
+    const LoopVolume &volumeOf(const QString &fileSystem) const
+    {
+        return fileSystem == QLatin1String("btrfs") ? btrfsVolume : xfsVolume;
+    }
+
     // A whole backup of src, sized at size, into a new target folder; the
     // backup folder's path.
-    QString backUp(const QString &src, quint64 size, const QString &target)
+    QString backUp(quint64 size, const QString &target)
     {
         makeFolder(target);
         app.setTargetPath(target);
@@ -82,6 +89,17 @@ private slots:
 
     void cleanupTestCase() { usb.reset(); }
 
+    // A source folder of its own for each test, on the internal disk.
+    void init()
+    {
+        sources = std::make_unique<QTemporaryDir>();
+        QVERIFY(sources->isValid());
+        src = sources->filePath(QStringLiteral("src"));
+        makeFolder(src);
+    }
+
+    void cleanup() { sources.reset(); }
+
     void backupEqualsItsSource_data()
     {
         QTest::addColumn<QString>("fileSystem");
@@ -95,12 +113,8 @@ private slots:
     {
         QFETCH(QString, fileSystem);
         QFETCH(bool, inSubvolume);
-        const LoopVolume &volume = fileSystem == QLatin1String("btrfs") ? btrfsVolume : xfsVolume;
+        const LoopVolume &volume = volumeOf(fileSystem);
         REQUIRE_LOOP_VOLUME(volume);
-        QTemporaryDir sources;
-        QVERIFY(sources.isValid());
-        const QString src = sources.filePath(QStringLiteral("src"));
-        makeFolder(src);
         makeSource(src);
 
         QTemporaryDir disk(volume.mountPoint + QStringLiteral("/run-XXXXXX"));
@@ -110,7 +124,7 @@ private slots:
             holder += QStringLiteral("/subvolume");
             QVERIFY(createSubvolume(holder));
         }
-        const QString folder = backUp(src, 0, holder + QStringLiteral("/backups/"));
+        const QString folder = backUp(0, holder + QStringLiteral("/backups/"));
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
         QCOMPARE(differencesBetween(folder + QStringLiteral("/src"), src), QStringList());
         QVERIFY(app.freeSpace() > 0);
@@ -132,12 +146,8 @@ private slots:
     void sparseFileKeepsItsHoles()
     {
         QFETCH(QString, fileSystem);
-        const LoopVolume &volume = fileSystem == QLatin1String("btrfs") ? btrfsVolume : xfsVolume;
+        const LoopVolume &volume = volumeOf(fileSystem);
         REQUIRE_LOOP_VOLUME(volume);
-        QTemporaryDir sources;
-        QVERIFY(sources.isValid());
-        const QString src = sources.filePath(QStringLiteral("src"));
-        makeFolder(src);
         // 5 000 stretches of 4 KiB, one every 16 KiB: 20 MB of data in 80 MB.
         constexpr int stretches = 5000;
         constexpr qint64 stretch = 4096;
@@ -154,7 +164,7 @@ private slots:
 
         QTemporaryDir disk(volume.mountPoint + QStringLiteral("/run-XXXXXX"));
         QVERIFY(disk.isValid());
-        const QString folder = backUp(src, quint64(stretches) * stretch, disk.path() + QStringLiteral("/backups/"));
+        const QString folder = backUp(quint64(stretches) * stretch, disk.path() + QStringLiteral("/backups/"));
         QCOMPARE(app.copyErrors(), (QMap<QString, QString>()));
         QCOMPARE(differencesBetween(folder + QStringLiteral("/src"), src), QStringList());
         const qint64 dataBlocks = stretches * stretch / 512;
