@@ -20,13 +20,18 @@ void WriteBehind::reset()
 
 void WriteBehind::startFile()
 {
-    waitedUpTo = 0;
+    startedUpTo = waitedUpTo = 0;
+    stepsUnmeasured = 0;
     measured = false;
 }
 
 bool WriteBehind::stepWritten(int output, quint64 offset)
 {
-    ::sync_file_range(output, off_t(offset - stepBytes), off_t(stepBytes), SYNC_FILE_RANGE_WRITE);
+    // From the end of the step before: a step of a file with holes may
+    // span more than its own length.
+    ::sync_file_range(output, off_t(startedUpTo), off_t(offset - startedUpTo), SYNC_FILE_RANGE_WRITE);
+    startedUpTo = offset;
+    ++stepsUnmeasured;
     if (offset < windowBytes + stepBytes)
         return true;
     // A window grown since leaves nothing new to wait for.
@@ -40,23 +45,25 @@ bool WriteBehind::stepWritten(int output, quint64 offset)
     while (result < 0 && errno == EINTR);
     if (result != 0)
         return false;
-    measure(end - waitedUpTo, Clock::now());
+    measure(Clock::now());
     waitedUpTo = end;
     return true;
 }
 
-// The disk's pace: the bytes each wait saw written back since the one
-// before. Where the disk keeps up, that is the copy's own pace, and the
-// window has nothing to make up for.
-void WriteBehind::measure(quint64 bytes, Clock::time_point now)
+// The disk's pace: the data written between two waits, over the time
+// between them (the holes of a file count nothing). Where the disk keeps
+// up, that is the copy's own pace, and the window has nothing to make up
+// for.
+void WriteBehind::measure(Clock::time_point now)
 {
     if (measured) {
         const double seconds = std::chrono::duration<double>(now - lastWait).count();
-        const double pace = double(bytes) / std::max(seconds, 1e-6);
+        const double pace = double(stepsUnmeasured * stepBytes) / std::max(seconds, 1e-6);
         bytesPerSecond = bytesPerSecond == 0 ? pace : bytesPerSecond + (pace - bytesPerSecond) / 4;
         const quint64 steps = quint64(bytesPerSecond * windowSeconds) / stepBytes;
         windowBytes = std::clamp(steps * stepBytes, stepBytes, mostBytes);
     }
     lastWait = now;
     measured = true;
+    stepsUnmeasured = 0;
 }

@@ -33,11 +33,13 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void measure(quint64 bytes, Clock::time_point now);
+    void measure(Clock::time_point now);
 
     quint64 windowBytes = stepBytes;
     double bytesPerSecond = 0;
-    quint64 waitedUpTo = 0; // in the current file
+    quint64 startedUpTo = 0; // in the current file
+    quint64 waitedUpTo = 0;
+    quint64 stepsUnmeasured = 0; // since the last wait
     Clock::time_point lastWait;
     bool measured = false; // in the current file: lastWait holds
 };
