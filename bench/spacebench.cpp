@@ -1,6 +1,7 @@
 // What a backup takes on the disk, against what the program estimates
 // before it starts and against the apparent size du -sb tells, on fresh
-// ext4 and exFAT volumes (root only: it mounts loop images).
+// ext4 and exFAT volumes, and room by room on Btrfs volumes (root only: it
+// mounts loop images).
 //
 //   tolva_space_bench [scratch parent folder]
 //
@@ -9,6 +10,10 @@
 // prints what the copy took (the free space before less the free space
 // after, once synced) and the two ratios to it: the estimate must never be
 // below 1, or the check could let a backup start that runs out of room.
+// On Btrfs (mkfs defaults, -m single, --mixed) each room is measured apart:
+// its data and its metadata as the file system tells what they use, in
+// bytes of the device; then the old backup is deleted and what that freed
+// in each room is set against what the measurement said it would free.
 
 #include "usbtestbed.h"
 
@@ -18,6 +23,7 @@
 #include "computesourcessizethread.h"
 #include "filecopythread.h"
 #include "sizetext.h"
+#include "treewalks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +114,124 @@ Outcome backUp(const QString &tree, const QString &target)
     return outcome;
 }
 
+// count files of bytes each, a hundred to a folder: on Btrfs, up to 2 KiB
+// they live whole in the metadata.
+void buildTinyFiles(const QString &root, int count, qint64 bytes)
+{
+    const QByteArray text(bytes, 'x');
+    for (int i = 0; i < count; ++i) {
+        const QString folder = root + QStringLiteral("/part-%1").arg(i / 100);
+        if (i % 100 == 0)
+            QDir().mkpath(folder);
+        QFile file(folder + QStringLiteral("/file-%1.txt").arg(i));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+    }
+}
+
+// Btrfs, room by room.
+
+struct BtrfsRooms
+{
+    const char *name;
+    QStringList mkfs;
+    bool mixed = false; // one room for data and metadata
+};
+
+const BtrfsRooms btrfsVariants[] = {
+    {"btrfs", {QStringLiteral("mkfs.btrfs"), QStringLiteral("-f"), QStringLiteral("-q")}},
+    {"btrfs-m1",
+     {QStringLiteral("mkfs.btrfs"), QStringLiteral("-f"), QStringLiteral("-q"), QStringLiteral("-m"),
+      QStringLiteral("single")}},
+    {"btrfs-mx", {QStringLiteral("mkfs.btrfs"), QStringLiteral("-f"), QStringLiteral("-q"), QStringLiteral("--mixed")}, true},
+};
+
+// What each room holds, in bytes of the device, as "btrfs filesystem df"
+// tells it once the disk is synced; a mixed room counts as data.
+Rooms btrfsUsed(const QString &folder)
+{
+    syncFolder(folder);
+    QByteArray output;
+    runTool(QStringLiteral("btrfs"), {QStringLiteral("filesystem"), QStringLiteral("df"), QStringLiteral("-b"), folder},
+            &output);
+    Rooms used;
+    for (const QByteArray &line : output.split('\n')) {
+        const qsizetype at = line.indexOf("used=");
+        if (at < 0)
+            continue;
+        const quint64 copies = line.contains("DUP") || line.contains("RAID1") ? 2 : 1;
+        const quint64 bytes = line.mid(at + 5).trimmed().toULongLong() * copies;
+        if (line.startsWith("Data+Metadata"))
+            used.data += bytes; // mixed: one room, held as data
+        else if (line.startsWith("Data"))
+            used.data += bytes;
+        else if (line.startsWith("Metadata"))
+            used.metadata += bytes;
+    }
+    return used;
+}
+
+double ratio(quint64 part, quint64 whole)
+{
+    return whole ? double(part) / double(whole) : 0.0;
+}
+
+// The copy onto a fresh Btrfs volume, and the deletion of what it made.
+void backUpRoomByRoom(const Tree &tree, const BtrfsRooms &variant, const QString &volume, quint64 room,
+                      UsbTestbed &usb, QSet<QByteArray> &external)
+{
+    const QByteArray device = mountFreshImage(variant.mkfs, QStringLiteral("mount"), volume, room);
+    if (device.isEmpty()) {
+        std::printf("%-16s %-8s skipped (no volume)\n", tree.name, variant.name);
+        return;
+    }
+    const QByteArray sysname = device.mid(device.lastIndexOf('/') + 1);
+    if (!external.contains(sysname) && usb.addDisk(sysname))
+        external.insert(sysname);
+    const QString target = volume + QLatin1Char('/');
+    BackupData data;
+    data.setBackupFolderName(QStringLiteral("-Space-"));
+    data.setTargetPath(target);
+    data.addSources({tree.path});
+    ComputeSourcesSizeThread sizing(data);
+    sizing.start();
+    sizing.wait();
+    Rooms estimate = data.neededRooms();
+
+    const Rooms before = btrfsUsed(volume);
+    QObject events;
+    FileCopyThread copy(data);
+    copy.startFor(&events);
+    copy.wait();
+    QCoreApplication::sendPostedEvents(&events);
+    const Rooms after = btrfsUsed(volume);
+    const Rooms taken{after.data - before.data, after.metadata - before.metadata};
+
+    // The backup made, measured as an old one, then deleted.
+    const QStringList made = QDir(volume).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    Rooms measured;
+    if (!made.isEmpty())
+        directorySize(volume + QLatin1Char('/') + made.first(), nullptr, &measured);
+    if (!made.isEmpty())
+        removeDirectory(volume + QLatin1Char('/') + made.first());
+    const Rooms gone = btrfsUsed(volume);
+    const Rooms freed{after.data - gone.data, after.metadata - gone.metadata};
+    if (variant.mixed) { // one room
+        estimate = Rooms{estimate.total(), 0};
+        measured = Rooms{measured.total(), 0};
+    }
+
+    std::printf("%-16s %-8s %10s %10s   %-8.3f %-8.3f   %-8.3f %-8.3f%s\n", tree.name, variant.name,
+                qPrintable(formatSize(taken.data)), qPrintable(formatSize(taken.metadata)),
+                ratio(estimate.data, taken.data), ratio(estimate.metadata, taken.metadata),
+                ratio(freed.data, measured.data), ratio(freed.metadata, measured.metadata),
+                data.copyErrors().isEmpty()
+                    ? ""
+                    : qPrintable(QStringLiteral("  (%1 copy errors)").arg(data.copyErrors().size())));
+    std::fflush(stdout);
+    unmountImage(volume, device);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,9 +259,11 @@ int main(int argc, char **argv)
     buildLargeTree(root + QStringLiteral("/large"));
     QDir().mkpath(root + QStringLiteral("/sparse"));
     writeSparseFile(root + QStringLiteral("/sparse/holes.img"));
+    buildTinyFiles(root + QStringLiteral("/files-2k"), 20000, 2048);
     const QList<Tree> trees{{"small", root + QStringLiteral("/small")},
                             {"large", root + QStringLiteral("/large")},
                             {"sparse", root + QStringLiteral("/sparse")},
+                            {"20000 x 2 KiB", root + QStringLiteral("/files-2k")},
                             {"/usr/include", QStringLiteral("/usr/include")},
                             {"/usr/share/doc", QStringLiteral("/usr/share/doc")}};
 
@@ -169,6 +295,18 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             unmountImage(volume, device);
         }
+    }
+
+    std::printf("\n%-16s %-8s %10s %10s   %-17s   %-17s\n", "tree", "disk", "data", "metadata",
+                "estimate / taken", "freed / measured");
+    std::printf("%-16s %-8s %10s %10s   %-8s %-8s   %-8s %-8s\n", "", "", "taken", "taken", "data", "meta",
+                "data", "meta");
+    for (const Tree &tree : trees) {
+        if (!QFileInfo(tree.path).isDir())
+            continue;
+        const quint64 room = ((apparentBytes(tree.path) * 4) >> 20 << 20) + (quint64(1) << 30);
+        for (const BtrfsRooms &variant : btrfsVariants)
+            backUpRoomByRoom(tree, variant, volume, room, usb, external);
     }
     return 0;
 }

@@ -84,14 +84,14 @@ endfunction()
 
 # Screens' and roads' tests run on a small loop-mounted volume that a
 # umockdev testbed makes an external disk (tests/common/externaldisk.h).
-# tolva_add_screen_test(<name> SOURCES ... [VOLUME_MIB n] [TIMEOUT s] [ENVIRONMENT ...]
-#                       [NO_DAC_OVERRIDE] [WORKER_EVENTS])
+# tolva_add_screen_test(<name> SOURCES ... [VOLUME_MIB n] [FILESYSTEM ext4|btrfs|...]
+#                       [TIMEOUT s] [ENVIRONMENT ...] [NO_DAC_OVERRIDE] [WORKER_EVENTS])
 # The test finds its volume's mount folder in TOLVA_DISK. NO_DAC_OVERRIDE as
 # for tolva_add_qtest: permissions bind the test, so it can make entries that
 # cannot be removed. WORKER_EVENTS: its pages receive the events of running
 # worker threads, so "scripts/setup.sh tsan" runs it too (label workers).
 function(tolva_add_screen_test name)
-    cmake_parse_arguments(T "NO_DAC_OVERRIDE;WORKER_EVENTS" "VOLUME_MIB;TIMEOUT"
+    cmake_parse_arguments(T "NO_DAC_OVERRIDE;WORKER_EVENTS" "VOLUME_MIB;FILESYSTEM;TIMEOUT"
                           "SOURCES;ENVIRONMENT" ${ARGN})
     set(permissions)
     if(T_NO_DAC_OVERRIDE)
@@ -108,7 +108,7 @@ function(tolva_add_screen_test name)
         set(T_TIMEOUT 120)
     endif()
     set(volume "${CMAKE_CURRENT_BINARY_DIR}/${name}-disk")
-    tolva_add_loop_volume(${name}_disk "${volume}" ${T_VOLUME_MIB})
+    tolva_add_loop_volume(${name}_disk "${volume}" ${T_VOLUME_MIB} ${T_FILESYSTEM})
     tolva_add_qtest(${name} UMOCKDEV OFFSCREEN ${permissions}
         SOURCES ${T_SOURCES}
         LIBS tolvaapp PkgConfig::UMOCKDEV
