@@ -24,6 +24,7 @@
 #include "filecopythread.h"
 #include "sizetext.h"
 #include "treewalks.h"
+#include "platform/btrfsspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -146,29 +147,16 @@ const BtrfsRooms btrfsVariants[] = {
     {"btrfs-mx", {QStringLiteral("mkfs.btrfs"), QStringLiteral("-f"), QStringLiteral("-q"), QStringLiteral("--mixed")}, true},
 };
 
-// What each room holds, in bytes of the device, as "btrfs filesystem df"
-// tells it once the disk is synced; a mixed room counts as data.
+// What each room holds, in bytes of the device, once the disk is synced.
 Rooms btrfsUsed(const QString &folder)
 {
     syncFolder(folder);
-    QByteArray output;
-    runTool(QStringLiteral("btrfs"), {QStringLiteral("filesystem"), QStringLiteral("df"), QStringLiteral("-b"), folder},
-            &output);
-    Rooms used;
-    for (const QByteArray &line : output.split('\n')) {
-        const qsizetype at = line.indexOf("used=");
-        if (at < 0)
-            continue;
-        const quint64 copies = line.contains("DUP") || line.contains("RAID1") ? 2 : 1;
-        const quint64 bytes = line.mid(at + 5).trimmed().toULongLong() * copies;
-        if (line.startsWith("Data+Metadata"))
-            used.data += bytes; // mixed: one room, held as data
-        else if (line.startsWith("Data"))
-            used.data += bytes;
-        else if (line.startsWith("Metadata"))
-            used.metadata += bytes;
-    }
-    return used;
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    Platform::BtrfsSpace space;
+    const bool read = descriptor >= 0 && Platform::btrfsSpaceOf(descriptor, &space);
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return read ? Rooms{space.dataUsed, space.metadataUsed} : Rooms();
 }
 
 double ratio(quint64 part, quint64 whole)
@@ -205,7 +193,7 @@ void backUpRoomByRoom(const Tree &tree, const BtrfsRooms &variant, const QString
     copy.wait();
     QCoreApplication::sendPostedEvents(&events);
     const Rooms after = btrfsUsed(volume);
-    const Rooms taken{after.data - before.data, after.metadata - before.metadata};
+    Rooms taken{after.data - before.data, after.metadata - before.metadata};
 
     // The backup made, measured as an old one, then deleted.
     const QStringList made = QDir(volume).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -215,10 +203,12 @@ void backUpRoomByRoom(const Tree &tree, const BtrfsRooms &variant, const QString
     if (!made.isEmpty())
         removeDirectory(volume + QLatin1Char('/') + made.first());
     const Rooms gone = btrfsUsed(volume);
-    const Rooms freed{after.data - gone.data, after.metadata - gone.metadata};
-    if (variant.mixed) { // one room
+    Rooms freed{after.data - gone.data, after.metadata - gone.metadata};
+    if (variant.mixed) { // one room, shown as data
         estimate = Rooms{estimate.total(), 0};
         measured = Rooms{measured.total(), 0};
+        taken = Rooms{taken.total(), 0};
+        freed = Rooms{freed.total(), 0};
     }
 
     std::printf("%-16s %-8s %10s %10s   %-8.3f %-8.3f   %-8.3f %-8.3f%s\n", tree.name, variant.name,

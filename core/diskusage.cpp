@@ -51,7 +51,9 @@ quint64 fatEntry(qsizetype units)
 // header and its body, in bytes. A file: its inode, and per extent of data a
 // file extent item, its reference in the extent tree and its checksums; or
 // one inline extent holding the data itself. A name: the inode's reference
-// back to its folder, and the folder's entry twice, by name and by index.
+// back to its folder, and the folder's entry twice, by name and by index;
+// the index of the copy's hidden name leaves its gap in the leaves, since a
+// renamed entry gets a new index after all the others.
 constexpr quint64 btrfsItemHeader = 25;
 constexpr quint64 btrfsInode = btrfsItemHeader + 160;
 constexpr quint64 btrfsExtent = 2 * (btrfsItemHeader + 53) + btrfsItemHeader;
@@ -64,7 +66,7 @@ constexpr quint64 btrfsLeafUpkeep = 33 + btrfsItemHeader + 33;
 quint64 btrfsNameItems(qsizetype nameBytes)
 {
     const quint64 n = quint64(nameBytes);
-    return (btrfsItemHeader + 10 + n) + 2 * (btrfsItemHeader + 30 + n);
+    return (btrfsItemHeader + 10 + n) + 3 * (btrfsItemHeader + 30 + n);
 }
 
 } // namespace
@@ -298,10 +300,10 @@ Rooms DiskUsage::btrfsFile(int folder, const char *name, const struct stat &stat
 }
 
 // Items of so many bytes in the leaves, which a tree of small items keeps
-// a little over three quarters full, in every copy.
+// about four fifths full, in every copy.
 quint64 DiskUsage::btrfsMetadata(quint64 items) const
 {
-    return ceilDiv(items * 13, 10) * btrfs->metadataCopies;
+    return ceilDiv(items * 5, 4) * btrfs->metadataCopies;
 }
 
 // A file kept inline: its inode and its data pack more tightly, but a leaf

@@ -89,6 +89,7 @@ bool btrfsSpaceOf(int descriptor, BtrfsSpace *space)
 
     BtrfsSpace read;
     quint64 metadataFree = 0;
+    quint64 metadataUsed = 0;
     quint64 reserve = 0;
     for (quint64 i = 0; i < spaces->total_spaces; ++i) {
         const btrfs_ioctl_space_info &info = spaces->spaces[i];
@@ -99,14 +100,17 @@ bool btrfsSpaceOf(int descriptor, BtrfsSpace *space)
             read.mixed = info.flags & BTRFS_BLOCK_GROUP_DATA;
             read.metadataCopies = copiesOf(info.flags);
             metadataFree += free;
+            metadataUsed += info.used_bytes;
         } else if (info.flags & BTRFS_BLOCK_GROUP_DATA) {
             read.dataCopies = copiesOf(info.flags);
             read.dataFree += free * read.dataCopies;
+            read.dataUsed += info.used_bytes * read.dataCopies;
         }
     }
     // The reserve is taken from the metadata room; what it holds back there
     // is free to no copy.
     read.metadataFree = (metadataFree - std::min(reserve, metadataFree)) * read.metadataCopies;
+    read.metadataUsed = metadataUsed * read.metadataCopies;
     if (read.mixed)
         read.dataCopies = read.metadataCopies;
 

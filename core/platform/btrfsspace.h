@@ -15,6 +15,9 @@ struct BtrfsSpace
     quint64 dataFree = 0;
     quint64 metadataFree = 0; // less the reserve Btrfs keeps for itself
     quint64 unallocated = 0;
+    // What the chunks hold (mixed ones count as metadata).
+    quint64 dataUsed = 0;
+    quint64 metadataUsed = 0;
     // Copies each kind of chunk keeps of what it holds (DUP, RAID1: 2).
     quint64 dataCopies = 1;
     quint64 metadataCopies = 1;

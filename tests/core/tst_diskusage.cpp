@@ -1,6 +1,6 @@
 // What the sizing says a backup takes on the target disk, against what the
-// copy then takes there: on ext4, and on exFAT, whose clusters make small
-// files take far more than their bytes.
+// copy then takes there: on ext4, on exFAT, whose clusters make small files
+// take far more than their bytes, and on Btrfs room by room.
 
 #include "usbtestbed.h" // first: GLib's names clash with Qt's keywords
 
@@ -9,6 +9,7 @@
 #include "computesourcessizethread.h"
 #include "filecopythread.h"
 #include "loopvolumes.h"
+#include "platform/btrfsspace.h"
 
 #include <QTemporaryDir>
 
@@ -31,6 +32,18 @@ quint64 freeBytes(const QString &folder)
         : 0;
 }
 
+// What each of a Btrfs volume's rooms holds, synced.
+Rooms btrfsUsed(const QString &folder)
+{
+    freeBytes(folder);
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    Platform::BtrfsSpace space;
+    const bool read = descriptor >= 0 && Platform::btrfsSpaceOf(descriptor, &space);
+    if (descriptor >= 0)
+        ::close(descriptor);
+    return read ? Rooms{space.dataUsed, space.metadataUsed} : Rooms();
+}
+
 } // namespace
 
 class TestDiskUsage : public QObject
@@ -41,6 +54,7 @@ class TestDiskUsage : public QObject
     std::unique_ptr<UsbTestbed> usb;
     LoopVolume ext4Volume{QString::fromUtf8(qgetenv("TOLVA_EXT4_VOLUME"))};
     LoopVolume exfatVolume{QString::fromUtf8(qgetenv("TOLVA_EXFAT_VOLUME"))};
+    LoopVolume btrfsVolume{QString::fromUtf8(qgetenv("TOLVA_BTRFS_VOLUME"))};
     QTemporaryDir sources;
 
     // The target folder on the volume, empty.
@@ -79,7 +93,7 @@ private slots:
         QVERIFY2(UsbTestbed::underWrapper(), "run this test through umockdev-wrapper");
         app.setBackupFolderName(QStringLiteral("-MyBackup-"));
         usb = std::make_unique<UsbTestbed>();
-        for (const LoopVolume *each : {&ext4Volume, &exfatVolume}) {
+        for (const LoopVolume *each : {&ext4Volume, &exfatVolume, &btrfsVolume}) {
             if (each->unavailable.isEmpty())
                 QVERIFY(usb->addDisk(each->device));
         }
@@ -89,7 +103,7 @@ private slots:
 
     void cleanup()
     {
-        for (const LoopVolume *each : {&ext4Volume, &exfatVolume}) {
+        for (const LoopVolume *each : {&ext4Volume, &exfatVolume, &btrfsVolume}) {
             if (each->unavailable.isEmpty())
                 QDir(each->mountPoint + QStringLiteral("/backups")).removeRecursively();
         }
@@ -145,6 +159,47 @@ private slots:
             QVERIFY(!errors.isEmpty());
             QVERIFY(errors.first().contains(QLatin1String("No space left on device")));
         }
+    }
+
+    // Btrfs keeps small files whole in its metadata, with every entry's
+    // inode and names, in two copies: each room's estimate is at or above
+    // what the copy takes there.
+    void btrfsRoomByRoom_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("empty files") << 3000 << 0;
+        QTest::newRow("inline files") << 3000 << 100;
+        QTest::newRow("files of data extents") << 1000 << 3000;
+    }
+
+    void btrfsRoomByRoom()
+    {
+        QFETCH(int, files);
+        QFETCH(int, bytes);
+        REQUIRE_LOOP_VOLUME(btrfsVolume);
+        const QString target = targetOn(btrfsVolume);
+        const QString source = sources.path() + QStringLiteral("/notes");
+        for (int i = 0; i < files; ++i) {
+            if (i % 100 == 0)
+                makeFolder(source + QStringLiteral("/sub%1").arg(i / 100));
+            writeFile(source + QStringLiteral("/sub%1/note-%2.txt").arg(i / 100).arg(i), bytes);
+        }
+
+        sizeSources(source);
+        const Rooms estimate = app.neededRooms();
+        const Rooms before = btrfsUsed(target);
+        quint64 taken = 0;
+        QCOMPARE(copyOnto(target, &taken), (QMap<QString, QString>()));
+        const Rooms after = btrfsUsed(target);
+        const quint64 data = after.data - before.data;
+        const quint64 metadata = after.metadata - before.metadata;
+        QVERIFY2(estimate.data >= data, qPrintable(QStringLiteral("data %1 < %2").arg(estimate.data).arg(data)));
+        QVERIFY2(estimate.metadata >= metadata,
+                 qPrintable(QStringLiteral("metadata %1 < %2").arg(estimate.metadata).arg(metadata)));
+        QVERIFY2(estimate.metadata <= metadata + metadata / 4,
+                 qPrintable(QStringLiteral("metadata %1 for %2").arg(estimate.metadata).arg(metadata)));
+        QCOMPARE(data == 0, bytes <= 2048);
     }
 
     // A 3 GiB file of a few KiB of data fits a small disk, and its copy

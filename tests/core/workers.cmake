@@ -84,16 +84,20 @@ tolva_add_qtest(tst_powercut UMOCKDEV
     TIMEOUT 300)
 
 # What a backup takes on the disk against the sizing's estimate: an ext4 of
-# 1 KiB blocks and an exFAT of 4 KiB clusters, each of its own.
+# 1 KiB blocks and an exFAT of 4 KiB clusters, each of its own, and a Btrfs
+# of mkfs's defaults, room by room.
 set(TOLVA_USAGE_EXT4 "${CMAKE_CURRENT_BINARY_DIR}/usage-ext4")
 tolva_add_loop_volume(usage_ext4 "${TOLVA_USAGE_EXT4}" 32)
 set(TOLVA_USAGE_EXFAT "${CMAKE_CURRENT_BINARY_DIR}/usage-exfat")
 tolva_add_loop_volume(usage_exfat "${TOLVA_USAGE_EXFAT}" 8 exfat)
+set(TOLVA_USAGE_BTRFS "${CMAKE_CURRENT_BINARY_DIR}/usage-btrfs")
+tolva_add_loop_volume(usage_btrfs "${TOLVA_USAGE_BTRFS}" 256 btrfs)
 tolva_add_qtest(tst_diskusage
     SOURCES tst_diskusage.cpp workertesting.h
     LIBS tolvacore PkgConfig::UMOCKDEV
     UMOCKDEV
-    FIXTURES usage_ext4 usage_exfat
+    FIXTURES usage_ext4 usage_exfat usage_btrfs
     ENVIRONMENT "TOLVA_EXT4_VOLUME=${TOLVA_USAGE_EXT4}" "TOLVA_EXFAT_VOLUME=${TOLVA_USAGE_EXFAT}"
+                "TOLVA_BTRFS_VOLUME=${TOLVA_USAGE_BTRFS}"
     LABELS workers
     TIMEOUT 180)
