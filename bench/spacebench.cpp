@@ -24,7 +24,7 @@
 #include "filecopythread.h"
 #include "sizetext.h"
 #include "treewalks.h"
-#include "platform/btrfsspace.h"
+#include "targetspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +80,18 @@ quint64 apparentBytes(const QString &tree)
     QByteArray output;
     runTool(QStringLiteral("du"), {QStringLiteral("-sb"), tree}, &output);
     return output.split('\t').value(0).toULongLong();
+}
+
+// A fresh image mounted at volume, its disk on the fake USB bus; its device,
+// empty when none could be made.
+QByteArray freshUsbVolume(const QStringList &mkfs, const QString &mounter, const QString &volume, quint64 room,
+                          UsbTestbed &usb, QSet<QByteArray> &external)
+{
+    const QByteArray device = mountFreshImage(mkfs, mounter, volume, room);
+    const QByteArray sysname = device.mid(device.lastIndexOf('/') + 1);
+    if (!device.isEmpty() && !external.contains(sysname) && usb.addDisk(sysname))
+        external.insert(sysname);
+    return device;
 }
 
 struct Outcome
@@ -151,12 +163,7 @@ const BtrfsRooms btrfsVariants[] = {
 Rooms btrfsUsed(const QString &folder)
 {
     syncFolder(folder);
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    Platform::BtrfsSpace space;
-    const bool read = descriptor >= 0 && Platform::btrfsSpaceOf(descriptor, &space);
-    if (descriptor >= 0)
-        ::close(descriptor);
-    return read ? Rooms{space.dataUsed, space.metadataUsed} : Rooms();
+    return usedRooms(folder);
 }
 
 double ratio(quint64 part, quint64 whole)
@@ -168,14 +175,11 @@ double ratio(quint64 part, quint64 whole)
 void backUpRoomByRoom(const Tree &tree, const BtrfsRooms &variant, const QString &volume, quint64 room,
                       UsbTestbed &usb, QSet<QByteArray> &external)
 {
-    const QByteArray device = mountFreshImage(variant.mkfs, QStringLiteral("mount"), volume, room);
+    const QByteArray device = freshUsbVolume(variant.mkfs, QStringLiteral("mount"), volume, room, usb, external);
     if (device.isEmpty()) {
         std::printf("%-16s %-8s skipped (no volume)\n", tree.name, variant.name);
         return;
     }
-    const QByteArray sysname = device.mid(device.lastIndexOf('/') + 1);
-    if (!external.contains(sysname) && usb.addDisk(sysname))
-        external.insert(sysname);
     const QString target = volume + QLatin1Char('/');
     BackupData data;
     data.setBackupFolderName(QStringLiteral("-Space-"));
@@ -269,14 +273,11 @@ int main(int argc, char **argv)
             // Room for every cluster the sparse file's holes take on exFAT,
             // in whole MiB.
             const quint64 room = ((apparent * 4) >> 20 << 20) + (quint64(512) << 20);
-            const QByteArray device = mountFreshImage(system.mkfs, system.mounter, volume, room);
+            const QByteArray device = freshUsbVolume(system.mkfs, system.mounter, volume, room, usb, external);
             if (device.isEmpty()) {
                 std::printf("%-16s %-6s skipped (no volume)\n", tree.name, system.name);
                 continue;
             }
-            const QByteArray sysname = device.mid(device.lastIndexOf('/') + 1);
-            if (!external.contains(sysname) && usb.addDisk(sysname))
-                external.insert(sysname);
             const Outcome outcome = backUp(tree.path, volume + QLatin1Char('/'));
             std::printf("%-16s %-6s %10s   %-22.3f %-18.3f%s\n", tree.name, system.name,
                         qPrintable(formatSize(outcome.taken)),

@@ -58,7 +58,9 @@ constexpr quint64 btrfsItemHeader = 25;
 constexpr quint64 btrfsInode = btrfsItemHeader + 160;
 constexpr quint64 btrfsExtent = 2 * (btrfsItemHeader + 53) + btrfsItemHeader;
 constexpr quint64 btrfsInlineExtent = btrfsItemHeader + 21;
-constexpr quint64 btrfsChecksumPerSector = 4;
+// A sector's checksum is 4 bytes, in a tree that a stream of writes leaves
+// about half full.
+constexpr quint64 btrfsChecksumPerSector = 8;
 constexpr quint64 btrfsSector = 4096;
 constexpr quint64 btrfsLeafHeader = 101;
 constexpr quint64 btrfsLeafUpkeep = 33 + btrfsItemHeader + 33;

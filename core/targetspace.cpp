@@ -29,6 +29,15 @@ FreeRooms FreeRooms::ofFolder(const QString &path, quint64 oneRoom)
     return rooms;
 }
 
+Rooms usedRooms(const QString &path)
+{
+    const Platform::Handle folder = Platform::openFolder(AT_FDCWD, QFile::encodeName(path), true);
+    Platform::BtrfsSpace space;
+    if (!folder || !Platform::btrfsSpaceOf(folder.get(), &space))
+        return Rooms();
+    return {space.dataUsed, space.metadataUsed};
+}
+
 quint64 lacking(const Rooms &needed, const FreeRooms &free, const Rooms &freed)
 {
     if (!free.twoRooms)

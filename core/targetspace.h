@@ -20,6 +20,11 @@ struct FreeRooms
     static FreeRooms ofFolder(const QString &path, quint64 oneRoom);
 };
 
+// What each room of the Btrfs disk that holds the folder at path holds now,
+// in bytes of the device (a mixed room counts as metadata); none on any
+// other disk.
+Rooms usedRooms(const QString &path);
+
 // What needed lacks on a disk of free rooms once freed is given back, as an
 // unsigned difference: read as signed, zero or less means it fits. On a disk
 // of one room that is needed less free less freed.

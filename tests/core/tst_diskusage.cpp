@@ -9,7 +9,7 @@
 #include "computesourcessizethread.h"
 #include "filecopythread.h"
 #include "loopvolumes.h"
-#include "platform/btrfsspace.h"
+#include "targetspace.h"
 
 #include <QTemporaryDir>
 
@@ -36,12 +36,7 @@ quint64 freeBytes(const QString &folder)
 Rooms btrfsUsed(const QString &folder)
 {
     freeBytes(folder);
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    Platform::BtrfsSpace space;
-    const bool read = descriptor >= 0 && Platform::btrfsSpaceOf(descriptor, &space);
-    if (descriptor >= 0)
-        ::close(descriptor);
-    return read ? Rooms{space.dataUsed, space.metadataUsed} : Rooms();
+    return usedRooms(folder);
 }
 
 } // namespace
