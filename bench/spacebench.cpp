@@ -94,6 +94,22 @@ QByteArray freshUsbVolume(const QStringList &mkfs, const QString &mounter, const
     return device;
 }
 
+void sizeAll(BackupData &data)
+{
+    ComputeSourcesSizeThread sizing(data);
+    sizing.start();
+    sizing.wait();
+}
+
+void copyAll(BackupData &data)
+{
+    QObject events;
+    FileCopyThread copy(data);
+    copy.startFor(&events);
+    copy.wait();
+    QCoreApplication::sendPostedEvents(&events);
+}
+
 struct Outcome
 {
     quint64 estimate = 0;
@@ -108,19 +124,13 @@ Outcome backUp(const QString &tree, const QString &target)
     data.setBackupFolderName(QStringLiteral("-Space-"));
     data.setTargetPath(target);
     data.addSources({tree});
-    ComputeSourcesSizeThread sizing(data);
-    sizing.start();
-    sizing.wait();
+    sizeAll(data);
     Outcome outcome;
     outcome.estimate = data.neededSpace();
 
     syncFolder(target);
     const quint64 before = freeBytes(target);
-    QObject events;
-    FileCopyThread copy(data);
-    copy.startFor(&events);
-    copy.wait();
-    QCoreApplication::sendPostedEvents(&events);
+    copyAll(data);
     syncFolder(target);
     outcome.taken = before - freeBytes(target);
     outcome.errors = int(data.copyErrors().size());
@@ -185,17 +195,11 @@ void backUpRoomByRoom(const Tree &tree, const BtrfsRooms &variant, const QString
     data.setBackupFolderName(QStringLiteral("-Space-"));
     data.setTargetPath(target);
     data.addSources({tree.path});
-    ComputeSourcesSizeThread sizing(data);
-    sizing.start();
-    sizing.wait();
+    sizeAll(data);
     Rooms estimate = data.neededRooms();
 
     const Rooms before = btrfsUsed(volume);
-    QObject events;
-    FileCopyThread copy(data);
-    copy.startFor(&events);
-    copy.wait();
-    QCoreApplication::sendPostedEvents(&events);
+    copyAll(data);
     const Rooms after = btrfsUsed(volume);
     Rooms taken{after.data - before.data, after.metadata - before.metadata};
 
