@@ -75,17 +75,25 @@ bool btrfsSpaceOf(int descriptor, BtrfsSpace *space)
         return false;
     }
 
-    btrfs_ioctl_space_args count{};
-    if (::ioctl(descriptor, BTRFS_IOC_SPACE_INFO, &count) != 0)
+    // The arguments end in as many slots as they offer: asked first with
+    // none, which tells how many there are.
+    const auto spaceInfo = [descriptor](quint64 slotCount) {
+        std::unique_ptr<char[]> buffer(
+            new char[sizeof(btrfs_ioctl_space_args) + slotCount * sizeof(btrfs_ioctl_space_info)]());
+        reinterpret_cast<btrfs_ioctl_space_args *>(buffer.get())->space_slots = slotCount;
+        if (::ioctl(descriptor, BTRFS_IOC_SPACE_INFO, buffer.get()) != 0)
+            buffer.reset();
+        return buffer;
+    };
+    const std::unique_ptr<char[]> count = spaceInfo(0);
+    if (!count)
         return false;
     // A few more slots than counted: a chunk of a new profile may appear.
-    const quint64 slotCount = count.total_spaces + 4;
-    const std::unique_ptr<char[]> buffer(
-        new char[sizeof(btrfs_ioctl_space_args) + slotCount * sizeof(btrfs_ioctl_space_info)]());
-    auto *spaces = reinterpret_cast<btrfs_ioctl_space_args *>(buffer.get());
-    spaces->space_slots = slotCount;
-    if (::ioctl(descriptor, BTRFS_IOC_SPACE_INFO, spaces) != 0)
+    const std::unique_ptr<char[]> buffer =
+        spaceInfo(reinterpret_cast<const btrfs_ioctl_space_args *>(count.get())->total_spaces + 4);
+    if (!buffer)
         return false;
+    const auto *spaces = reinterpret_cast<const btrfs_ioctl_space_args *>(buffer.get());
 
     BtrfsSpace read;
     quint64 metadataFree = 0;
