@@ -58,9 +58,7 @@ void BackupApplication::backupNow()
         return;
     }
 
-    const qint64 needed = qint64(tables.neededSpace());
-    const qint64 free = qint64(tables.freeSpace());
-    if (needed > free)
+    if (qint64(tables.missingSpace()) > 0)
         showPrepareDeleteMode();
     else
         showCopyInProgressMode();
@@ -69,8 +67,8 @@ void BackupApplication::backupNow()
 void BackupApplication::deleteNow()
 {
     // Summed unsigned, then read as signed: no overflow, the same bits.
-    const qint64 freeAfterDeletion = qint64(tables.freeSpace() + tables.selectedDeleteSize());
-    if (!tables.deleteCandidates().isEmpty() && freeAfterDeletion >= qint64(tables.neededSpace()))
+    const qint64 missingAfterDeletion = qint64(tables.missingSpace(tables.selectedDeleteRooms()));
+    if (!tables.deleteCandidates().isEmpty() && missingAfterDeletion <= 0)
         showTargetFullDeleteMode();
     else
         showTargetFullNewDriveMode();

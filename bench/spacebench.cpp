@@ -15,6 +15,11 @@
 // backup start that runs out of room. The last column is the sizing's time
 // against du -s over the same tree, both with the tree in the page cache
 // (medians of three).
+//
+// On Btrfs (mkfs defaults, -m single, --mixed) each room is measured apart:
+// its data and its metadata as the file system tells what they use, in
+// bytes of the device; then the old backup is deleted and what that freed
+// in each room is set against what the measurement said it would free.
 
 #include "usbtestbed.h"
 
@@ -24,6 +29,8 @@
 #include "computesourcessizethread.h"
 #include "filecopythread.h"
 #include "sizetext.h"
+#include "treewalks.h"
+#include "targetspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -205,6 +212,34 @@ quint64 apparentBytes(const QString &tree)
     return output.split('\t').value(0).toULongLong();
 }
 
+// A fresh image mounted at volume, its disk on the fake USB bus; its device,
+// empty when none could be made.
+QByteArray freshUsbVolume(const QStringList &mkfs, const QString &mounter, const QString &volume, quint64 room,
+                          UsbTestbed &usb, QSet<QByteArray> &external)
+{
+    const QByteArray device = mountFreshImage(mkfs, mounter, volume, room);
+    const QByteArray sysname = device.mid(device.lastIndexOf('/') + 1);
+    if (!device.isEmpty() && !external.contains(sysname) && usb.addDisk(sysname))
+        external.insert(sysname);
+    return device;
+}
+
+void sizeAll(BackupData &data)
+{
+    ComputeSourcesSizeThread sizing(data);
+    sizing.start();
+    sizing.wait();
+}
+
+void copyAll(BackupData &data)
+{
+    QObject events;
+    FileCopyThread copy(data);
+    copy.startFor(&events);
+    copy.wait();
+    QCoreApplication::sendPostedEvents(&events);
+}
+
 struct Outcome
 {
     quint64 estimate = 0;
@@ -219,23 +254,95 @@ Outcome backUp(const QString &tree, const QString &target)
     data.setBackupFolderName(QStringLiteral("-Space-"));
     data.setTargetPath(target);
     data.addSources({tree});
-    ComputeSourcesSizeThread sizing(data);
-    sizing.start();
-    sizing.wait();
+    sizeAll(data);
     Outcome outcome;
     outcome.estimate = data.neededSpace();
 
     syncFolder(target);
     const quint64 before = freeBytes(target);
-    QObject events;
-    FileCopyThread copy(data);
-    copy.startFor(&events);
-    copy.wait();
-    QCoreApplication::sendPostedEvents(&events);
+    copyAll(data);
     syncFolder(target);
     outcome.taken = before - freeBytes(target);
     outcome.errors = int(data.copyErrors().size());
     return outcome;
+}
+
+// Btrfs, room by room.
+
+struct BtrfsRooms
+{
+    const char *name;
+    QStringList mkfs;
+    bool mixed = false; // one room for data and metadata
+};
+
+const BtrfsRooms btrfsVariants[] = {
+    {"btrfs", {QStringLiteral("mkfs.btrfs"), QStringLiteral("-f"), QStringLiteral("-q")}},
+    {"btrfs-m1",
+     {QStringLiteral("mkfs.btrfs"), QStringLiteral("-f"), QStringLiteral("-q"), QStringLiteral("-m"),
+      QStringLiteral("single")}},
+    {"btrfs-mx", {QStringLiteral("mkfs.btrfs"), QStringLiteral("-f"), QStringLiteral("-q"), QStringLiteral("--mixed")}, true},
+};
+
+// What each room holds, in bytes of the device, once the disk is synced.
+Rooms btrfsUsed(const QString &folder)
+{
+    syncFolder(folder);
+    return usedRooms(folder);
+}
+
+double ratio(quint64 part, quint64 whole)
+{
+    return whole ? double(part) / double(whole) : 0.0;
+}
+
+// The copy onto a fresh Btrfs volume, and the deletion of what it made.
+void backUpRoomByRoom(const Tree &tree, const BtrfsRooms &variant, const QString &volume, quint64 room,
+                      UsbTestbed &usb, QSet<QByteArray> &external)
+{
+    const QByteArray device = freshUsbVolume(variant.mkfs, QStringLiteral("mount"), volume, room, usb, external);
+    if (device.isEmpty()) {
+        std::printf("%-16s %-8s skipped (no volume)\n", tree.name, variant.name);
+        return;
+    }
+    const QString target = volume + QLatin1Char('/');
+    BackupData data;
+    data.setBackupFolderName(QStringLiteral("-Space-"));
+    data.setTargetPath(target);
+    data.addSources({tree.path});
+    sizeAll(data);
+    Rooms estimate = data.neededRooms();
+
+    const Rooms before = btrfsUsed(volume);
+    copyAll(data);
+    const Rooms after = btrfsUsed(volume);
+    Rooms taken{after.data - before.data, after.metadata - before.metadata};
+
+    // The backup made, measured as an old one, then deleted.
+    const QStringList made = QDir(volume).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    Rooms measured;
+    if (!made.isEmpty())
+        directorySize(volume + QLatin1Char('/') + made.first(), nullptr, &measured);
+    if (!made.isEmpty())
+        removeDirectory(volume + QLatin1Char('/') + made.first());
+    const Rooms gone = btrfsUsed(volume);
+    Rooms freed{after.data - gone.data, after.metadata - gone.metadata};
+    if (variant.mixed) { // one room, shown as data
+        estimate = Rooms{estimate.total(), 0};
+        measured = Rooms{measured.total(), 0};
+        taken = Rooms{taken.total(), 0};
+        freed = Rooms{freed.total(), 0};
+    }
+
+    std::printf("%-16s %-8s %10s %10s   %-8.3f %-8.3f   %-8.3f %-8.3f%s\n", tree.name, variant.name,
+                qPrintable(formatSize(taken.data)), qPrintable(formatSize(taken.metadata)),
+                ratio(estimate.data, taken.data), ratio(estimate.metadata, taken.metadata),
+                ratio(freed.data, measured.data), ratio(freed.metadata, measured.metadata),
+                data.copyErrors().isEmpty()
+                    ? ""
+                    : qPrintable(QStringLiteral("  (%1 copy errors)").arg(data.copyErrors().size())));
+    std::fflush(stdout);
+    unmountImage(volume, device);
 }
 
 } // namespace
@@ -290,14 +397,11 @@ int main(int argc, char **argv)
         // and for a large cluster for every entry, in whole MiB.
         const quint64 room = (std::max(apparent * 4, entriesOf(tree.path) << 17) >> 20 << 20) + (quint64(512) << 20);
         for (const FileSystem &system : disks) {
-            const QByteArray device = mountFreshImage(system.mkfs, system.mounter, volume, room);
+            const QByteArray device = freshUsbVolume(system.mkfs, system.mounter, volume, room, usb, external);
             if (device.isEmpty()) {
                 std::printf("%-16s %-13s skipped (no volume)\n", tree.name, system.name);
                 continue;
             }
-            const QByteArray sysname = device.mid(device.lastIndexOf('/') + 1);
-            if (!external.contains(sysname) && usb.addDisk(sysname))
-                external.insert(sysname);
             const Outcome outcome = backUp(tree.path, volume + QLatin1Char('/'));
             const double time = sizingAgainstDu(tree.path, volume + QLatin1Char('/'));
             std::printf("%-16s %-13s %10s   %-18.3f %-16.3f %.2f%s\n", tree.name, system.name,
@@ -306,6 +410,20 @@ int main(int argc, char **argv)
                         outcome.errors ? qPrintable(QStringLiteral("  (%1 copy errors)").arg(outcome.errors)) : "");
             std::fflush(stdout);
             unmountImage(volume, device);
+        }
+    }
+
+    std::printf("\n%-16s %-8s %10s %10s   %-17s   %-17s\n", "tree", "disk", "data", "metadata",
+                "estimate / taken", "freed / measured");
+    std::printf("%-16s %-8s %10s %10s   %-8s %-8s   %-8s %-8s\n", "", "", "taken", "taken", "data", "meta",
+                "data", "meta");
+    for (const Tree &tree : trees) {
+        if (!QFileInfo(tree.path).isDir())
+            continue;
+        const quint64 room = ((apparentBytes(tree.path) * 4) >> 20 << 20) + (quint64(1) << 30);
+        for (const BtrfsRooms &variant : btrfsVariants) {
+            if (only.isEmpty() || only.contains(QLatin1String(variant.name)))
+                backUpRoomByRoom(tree, variant, volume, room, usb, external);
         }
     }
     return 0;

@@ -94,10 +94,16 @@ void BackupData::setSourceSize(const QString &path, quint64 size)
 
 void BackupData::setSourceSize(const QString &path, quint64 size, quint64 onDisk)
 {
+    setSourceSize(path, size, Rooms{onDisk, 0});
+}
+
+void BackupData::setSourceSize(const QString &path, quint64 size, const Rooms &onDisk)
+{
     QMutexLocker locker(&tablesLock);
     SourceSize &entry = sourceMap[path];
     entry.size = size;
-    entry.onDisk = onDisk;
+    entry.onDisk = onDisk.total();
+    entry.inMetadata = onDisk.metadata;
 }
 
 void BackupData::sizeFor(const DiskUsage &disk)
@@ -118,12 +124,17 @@ DiskUsage BackupData::sizedFor() const
 
 quint64 BackupData::neededSpace() const
 {
+    return neededRooms().total();
+}
+
+Rooms BackupData::neededRooms() const
+{
     QMutexLocker locker(&tablesLock);
-    quint64 sum = 0; // wraps: a size not computed yet lowers the sum by one
+    Rooms sum; // wraps: a size not computed yet lowers the sum by one
     quint64 listing = 0;
     bool anySized = false;
     for (auto it = sourceMap.cbegin(); it != sourceMap.cend(); ++it) {
-        sum += it->onDisk;
+        sum += Rooms{it->onDisk - it->inMetadata, it->inMetadata};
         if (sourcesSizedFor && it->onDisk != SourceSize::notComputed) {
             anySized = true;
             listing += sourcesSizedFor->listed(QFile::encodeName(QDir(it.key()).dirName()));
@@ -132,7 +143,7 @@ quint64 BackupData::neededSpace() const
     // The backup folder itself, once a sizing has said on which disk and
     // there is something to copy into it.
     if (anySized)
-        sum += sourcesSizedFor->backupFolder(listing);
+        sum += sourcesSizedFor->backupFolderRooms(listing);
     return sum;
 }
 
@@ -212,6 +223,39 @@ quint64 BackupData::freeSpace() const
     if (!isOnExternalDrive(target) || !getFreeTotalSpace(target, &total, &free))
         qDebug("BAD RES getFreeTotalSpace");
     return free;
+}
+
+FreeRooms BackupData::freeRooms() const
+{
+    const QString target = targetPath();
+    if (!isOnExternalDrive(target))
+        return FreeRooms(); // as freeSpace(): no room off an external disk
+    return FreeRooms::ofFolder(target, freeSpace());
+}
+
+quint64 BackupData::missingSpace(const Rooms &freed) const
+{
+    return lacking(neededRooms(), freeRooms(), freed);
+}
+
+Rooms BackupData::selectedDeleteRooms() const
+{
+    Rooms sum;
+    for (const DeleteCandidate &candidate : candidateMap) {
+        if (candidate.selected)
+            sum += candidate.frees;
+    }
+    return sum;
+}
+
+quint64 BackupData::selectedDeleteTaken() const
+{
+    quint64 sum = 0;
+    for (const DeleteCandidate &candidate : candidateMap) {
+        if (candidate.selected)
+            sum += candidate.taken;
+    }
+    return sum;
 }
 
 quint64 BackupData::selectedDeleteSize() const

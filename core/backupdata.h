@@ -2,6 +2,7 @@
 
 #include "backuptypes.h"
 #include "diskusage.h"
+#include "targetspace.h"
 
 #include <QMap>
 #include <QMutex>
@@ -29,6 +30,7 @@ public:
     // argument form sets both alike.
     void setSourceSize(const QString &path, quint64 size);
     void setSourceSize(const QString &path, quint64 size, quint64 onDisk);
+    void setSourceSize(const QString &path, quint64 size, const Rooms &onDisk);
     // The disk whose layout the sizes count. A disk laid out otherwise makes
     // every size not computed, to be sized again.
     void sizeFor(const DiskUsage &disk);
@@ -36,6 +38,8 @@ public:
     // What the backup takes on the target disk: the sources and the backup
     // folder that holds them.
     quint64 neededSpace() const;
+    // The same, room by room (Btrfs has two; other disks hold it all in data).
+    Rooms neededRooms() const;
     // The bytes of data the backup copies.
     quint64 bytesToCopy() const;
     QString targetPath() const;
@@ -47,7 +51,17 @@ public:
     const QString &backupFolderName() const { return folderNamePart; }
     void setBackupFolderName(const QString &name) { folderNamePart = name; }
     quint64 freeSpace() const;
+    // The target disk's free rooms; safe from any thread.
+    FreeRooms freeRooms() const;
+    // What the backup lacks on the target disk once the deletions that free
+    // freed are done, as an unsigned difference: read as signed, zero or
+    // less means it fits. Needed less free on a disk of one room.
+    quint64 missingSpace(const Rooms &freed = Rooms()) const;
     quint64 selectedDeleteSize() const;
+    // What the selected candidates' removal frees in each room, and the
+    // blocks their trees take.
+    Rooms selectedDeleteRooms() const;
+    quint64 selectedDeleteTaken() const;
     QMap<QString, DeleteCandidate> &deleteCandidates() { return candidateMap; }
     QStringList &deleteErrors() { return deleteErrorList; }
     QMap<QString, QString> &copyErrors() { return copyErrorMap; }

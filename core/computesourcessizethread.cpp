@@ -92,9 +92,10 @@ void ComputeSourcesSizeThread::run()
         } else {
             const quint64 fork = Platform::resourceForkSize(path);
             // A link to a file is copied as that file.
-            const quint64 onDisk = S_ISREG(status.st_mode) ? disk.file(AT_FDCWD, nativePath.constData(), status, true)
-                                                           : disk.special();
-            data.setSourceSize(path, quint64(status.st_size) + fork, onDisk + disk.written(fork));
+            Rooms onDisk = S_ISREG(status.st_mode) ? disk.fileRooms(AT_FDCWD, nativePath.constData(), status, true)
+                                                   : disk.specialRooms();
+            onDisk.data += disk.written(fork);
+            data.setSourceSize(path, quint64(status.st_size) + fork, onDisk);
         }
         postToReceiver(new SourceSizeAdvanceEvent, false);
     }
@@ -145,11 +146,11 @@ private:
             if (S_ISREG(entry.status->st_mode))
                 addFile(entry, *entry.status, false);
             else
-                addMade(entry, disk.special());
+                addMade(entry, disk.specialRooms());
             return FolderWalk::Next::Done;
         case SourceReach::Kind::Link:
             if (disk.makesLinks())
-                addMade(entry, disk.link(*entry.status, entry.name));
+                addMade(entry, disk.linkRooms(*entry.status, entry.name));
             return FolderWalk::Next::Done;
         case SourceReach::Kind::LinkAbove:
             return FolderWalk::Next::Done;
@@ -159,7 +160,7 @@ private:
 
     void leave(const FolderWalk::Folder &, bool) override
     {
-        sums->onDisk += disk.folder(listings.takeLast());
+        sums->onDisk += disk.folderRooms(listings.takeLast());
         forks.removeLast();
     }
 
@@ -170,11 +171,13 @@ private:
             return;
         const quint64 fork = forks.last() ? Platform::resourceForkSize(entry.path()) : 0;
         sums->bytes += quint64(status.st_size) + fork;
-        addMade(entry, disk.file(entry.folder, entry.name, status, followLink) + disk.written(fork));
+        Rooms onDisk = disk.fileRooms(entry.folder, entry.name, status, followLink);
+        onDisk.data += disk.written(fork);
+        addMade(entry, onDisk);
     }
 
     // An entry that the copy makes in the backup, taking onDisk there.
-    void addMade(const FolderWalk::Entry &entry, quint64 onDisk)
+    void addMade(const FolderWalk::Entry &entry, const Rooms &onDisk)
     {
         sums->onDisk += onDisk;
         listings.last() += disk.listed(QByteArray::fromRawData(entry.name, qsizetype(qstrlen(entry.name))));

@@ -35,7 +35,7 @@ public:
     struct Sums
     {
         quint64 bytes = 0;
-        quint64 onDisk = 0;
+        Rooms onDisk;
     };
     void addDirectorySize(const QString &path, Sums *sums);
 

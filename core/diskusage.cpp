@@ -1,6 +1,7 @@
 #include "diskusage.h"
 
 #include "filedata.h"
+#include "platform/btrfsspace.h"
 #include "platform/filesystemkind.h"
 #include "platform/handles.h"
 
@@ -102,6 +103,30 @@ quint64 ntfsEntry(qsizetype units)
     return 16 + ntfsName(units);
 }
 
+// Btrfs keeps each entry as items in the leaves of its trees: an item's
+// header and its body, in bytes. A file: its inode, and per extent of data a
+// file extent item, its reference in the extent tree and its checksums; or
+// one inline extent holding the data itself. A name: the inode's reference
+// back to its folder, and the folder's entry twice, by name and by index;
+// the index of the copy's hidden name leaves its gap in the leaves, since a
+// renamed entry gets a new index after all the others.
+constexpr quint64 btrfsItemHeader = 25;
+constexpr quint64 btrfsInode = btrfsItemHeader + 160;
+constexpr quint64 btrfsExtent = 2 * (btrfsItemHeader + 53) + btrfsItemHeader;
+constexpr quint64 btrfsInlineExtent = btrfsItemHeader + 21;
+// A sector's checksum is 4 bytes, in a tree that a stream of writes leaves
+// about half full.
+constexpr quint64 btrfsChecksumPerSector = 8;
+constexpr quint64 btrfsSector = 4096;
+constexpr quint64 btrfsLeafHeader = 101;
+constexpr quint64 btrfsLeafUpkeep = 33 + btrfsItemHeader + 33;
+
+quint64 btrfsNameItems(qsizetype nameBytes)
+{
+    const quint64 n = quint64(nameBytes);
+    return (btrfsItemHeader + 10 + n) + 3 * (btrfsItemHeader + 30 + n);
+}
+
 } // namespace
 
 // The blocks of block numbers that ext2 and ext3 add for a file's data
@@ -187,9 +212,13 @@ DiskUsage DiskUsage::ofDescriptor(int descriptor)
         usage.inlineLinkBytes = xfsInodeLiteral;
         usage.inlineFolderBytes = xfsInodeLiteral;
         break;
-    case Kind::Btrfs:
+    case Kind::Btrfs: {
         usage.entryBytes = 1024; // inode, names and extent items, twice over
+        Platform::BtrfsSpace space;
+        if (Platform::btrfsSpaceOf(descriptor, &space))
+            usage.btrfs = Btrfs{space.dataCopies, space.metadataCopies, space.inlineLimit, space.nodeSize};
         break;
+    }
     case Kind::Fat:
     case Kind::ExFat:
     case Kind::Fuse: // a disk not known: laid out as exFAT, links counted
@@ -225,7 +254,8 @@ bool DiskUsage::operator==(const DiskUsage &other) const
     return unitBytes == other.unitBytes && blockBytes == other.blockBytes && keepsHoles == other.keepsHoles
         && folders == other.folders && mapping == other.mapping && linksMade == other.linksMade
         && inlineLinkBytes == other.inlineLinkBytes && inlineFolderBytes == other.inlineFolderBytes
-        && entryBytes == other.entryBytes;
+        && entryBytes == other.entryBytes
+        && btrfs == other.btrfs;
 }
 
 quint64 DiskUsage::roundedUp(quint64 bytes) const
@@ -349,6 +379,8 @@ quint64 DiskUsage::link(const struct stat &status, const char *name) const
 
 quint64 DiskUsage::listed(const QByteArray &name) const
 {
+    if (btrfs)
+        return btrfsNameItems(name.size());
     if (folders == Folders::FatEntries || folders == Folders::NtfsIndex) {
         const qsizetype units = QString::fromUtf8(name).size();
         const auto entry = folders == Folders::FatEntries ? fatEntry : ntfsEntry;
@@ -375,4 +407,118 @@ quint64 DiskUsage::folder(quint64 listing) const
 quint64 DiskUsage::backupFolder(quint64 listing) const
 {
     return folder(listing) + (folders == Folders::NtfsIndex ? ntfsMftStep : 0);
+}
+
+// Btrfs, room by room. Everything but the data of extents lives in the
+// metadata, in as many copies as its chunks keep.
+
+Rooms DiskUsage::fileRooms(int folder, const char *name, const struct stat &status, bool followLink) const
+{
+    if (btrfs)
+        return btrfsFile(folder, name, status, false, followLink);
+    return {file(folder, name, status, followLink), 0};
+}
+
+Rooms DiskUsage::linkRooms(const struct stat &status, const char *name) const
+{
+    if (btrfs) // the text is kept inline
+        return {0, btrfsMetadata(btrfsInode + btrfsInlineExtent + quint64(status.st_size))};
+    return {link(status, name), 0};
+}
+
+Rooms DiskUsage::specialRooms() const
+{
+    if (btrfs)
+        return {0, btrfsMetadata(btrfsInode)};
+    return {special(), 0};
+}
+
+Rooms DiskUsage::folderRooms(quint64 listing) const
+{
+    if (btrfs)
+        return {0, btrfsMetadata(btrfsInode + listing)};
+    return {folder(listing), 0};
+}
+
+Rooms DiskUsage::backupFolderRooms(quint64 listing) const
+{
+    if (btrfs)
+        return folderRooms(listing);
+    return {backupFolder(listing), 0};
+}
+
+Rooms DiskUsage::freedBy(int folder, const char *name, const struct stat &status) const
+{
+    if (!btrfs)
+        return {taken(status), 0};
+    const Rooms names{0, btrfsMetadata(btrfsNameItems(qsizetype(qstrlen(name))))};
+    Rooms freed;
+    if (S_ISREG(status.st_mode))
+        freed = btrfsFile(folder, name, status, true, false);
+    else if (S_ISLNK(status.st_mode))
+        freed = linkRooms(status);
+    else
+        freed = specialRooms(); // a folder's own items; its entries count on their own
+    freed += names;
+    return freed;
+}
+
+// What a file takes: inline when it is short enough, else its data in whole
+// sectors. measured: the file is one Btrfs holds, and its blocks and its
+// extent map tell what it takes; otherwise it is one the copy is to write.
+Rooms DiskUsage::btrfsFile(int folder, const char *name, const struct stat &status, bool measured,
+                           bool followLink) const
+{
+    const quint64 size = quint64(status.st_size);
+    if (size == 0)
+        return {0, btrfsMetadata(btrfsInode)};
+    bool isInline = size <= btrfs->inlineLimit;
+    quint64 data = 0;
+    quint64 extents = 0;
+    if (measured) {
+        // Its blocks count inline data too: only the extent map tells.
+        if (size < btrfsSector) {
+            const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(qstrlen(name)));
+            const Platform::Handle input = Platform::openForReading(folder, bytes, false);
+            if (input)
+                Platform::keptInline(input.get(), &isInline);
+        }
+        data = isInline ? 0 : taken(status);
+        extents = ceilDiv(data, longestExtent());
+    } else if (!isInline) {
+        const Platform::Handle input = taken(status) < size
+            ? Platform::openForReading(folder, QByteArray::fromRawData(name, qsizetype(qstrlen(name))), followLink)
+            : Platform::Handle();
+        if (input) {
+            data = dataStretches(input.get(), size, &extents, nullptr);
+        } else {
+            data = roundedUp(size);
+            extents = ceilDiv(size, longestExtent());
+        }
+    }
+    if (isInline)
+        return {0, btrfsInlineFile(size)};
+    const quint64 items = btrfsInode + extents * btrfsExtent + ceilDiv(data, btrfsSector) * btrfsChecksumPerSector;
+    return {data * btrfs->dataCopies, btrfsMetadata(items)};
+}
+
+// Items of so many bytes in the leaves, which a tree of small items keeps
+// about four fifths full, in every copy.
+quint64 DiskUsage::btrfsMetadata(quint64 items) const
+{
+    return ceilDiv(items * 5, 4) * btrfs->metadataCopies;
+}
+
+// A file kept inline: its inode and its data pack more tightly, but a leaf
+// holds only whole items, one or two of them when the leaves are small
+// (--mixed makes them a sector).
+quint64 DiskUsage::btrfsInlineFile(quint64 size) const
+{
+    const quint64 items = btrfsInode + btrfsInlineExtent + size;
+    const quint64 room = btrfs->nodeSize - btrfsLeafHeader;
+    const quint64 perLeaf = std::max<quint64>(1, room / items);
+    // A leaf also takes its pointer in the node above and its item in the
+    // extent tree.
+    const quint64 leaf = btrfs->nodeSize + btrfsLeafUpkeep;
+    return std::max(ceilDiv(items * 9, 8), ceilDiv(leaf, perLeaf)) * btrfs->metadataCopies;
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "backuptypes.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 struct stat;
 
@@ -19,6 +23,8 @@ public:
     // The disk that holds the folder at path; the default where it cannot
     // be reached.
     static DiskUsage ofFolder(const QString &path);
+    // The disk that holds the open descriptor.
+    static DiskUsage ofDescriptor(int descriptor);
     // What an entry takes on the disk it is on, as that disk tells it: what
     // removing it frees.
     static quint64 taken(const struct stat &status);
@@ -51,6 +57,18 @@ public:
     // cost on the disk besides.
     quint64 backupFolder(quint64 listing) const;
 
+    // The same, room by room: on Btrfs what goes to its data chunks and what
+    // to its metadata, each in bytes of the device (all copies); on any
+    // other disk all of it in data.
+    Rooms fileRooms(int folder, const char *name, const struct stat &status, bool followLink = false) const;
+    Rooms linkRooms(const struct stat &status, const char *name = "") const;
+    Rooms specialRooms() const;
+    Rooms folderRooms(quint64 listing) const;
+    Rooms backupFolderRooms(quint64 listing) const;
+    // What removing an entry named name, of status status, inside folder
+    // frees in each room: on any disk but Btrfs the blocks it takes.
+    Rooms freedBy(int folder, const char *name, const struct stat &status) const;
+
 private:
     enum class Folders { Blocks, FatEntries, NtfsIndex };
     // How a file's data is found: ext4's or XFS's tree of extents, ext2's
@@ -58,8 +76,6 @@ private:
     // nothing that takes room of its own.
     enum class Mapping { Extents, XfsExtents, Indirect, Runs, None };
     class IndirectBlocks;
-
-    static DiskUsage ofDescriptor(int descriptor);
 
     quint64 roundedUp(quint64 bytes) const;
     quint64 dataStretches(int descriptor, quint64 size, quint64 *extents, IndirectBlocks *indirect) const;
@@ -77,4 +93,24 @@ private:
     quint64 inlineLinkBytes = 60; // a shorter link lives in its inode
     quint64 inlineFolderBytes = 0; // a folder whose entries take no more lives in its inode
     quint64 entryBytes = 0; // an inode or a record that comes out of the free space
+
+    // Btrfs: the copies its chunks keep, and the longest file it keeps
+    // inline, in its metadata.
+    struct Btrfs
+    {
+        quint64 dataCopies = 1;
+        quint64 metadataCopies = 2;
+        quint64 inlineLimit = 2048;
+        quint64 nodeSize = 16384;
+        bool operator==(const Btrfs &other) const
+        {
+            return dataCopies == other.dataCopies && metadataCopies == other.metadataCopies
+                && inlineLimit == other.inlineLimit && nodeSize == other.nodeSize;
+        }
+    };
+    std::optional<Btrfs> btrfs;
+
+    Rooms btrfsFile(int folder, const char *name, const struct stat &status, bool measured, bool followLink) const;
+    quint64 btrfsMetadata(quint64 items) const;
+    quint64 btrfsInlineFile(quint64 size) const;
 };

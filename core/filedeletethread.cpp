@@ -36,7 +36,7 @@ void FileDeleteThread::startFor(QObject *newReceiver)
     wait();
     receiver = newReceiver;
     data.deleteErrors().clear();
-    bytesTotal = data.selectedDeleteSize();
+    bytesTotal = data.selectedDeleteTaken();
     bytesDeleted = 0;
     stopRequested = false; // here, so that a stop right after this call counts
     start();

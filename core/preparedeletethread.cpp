@@ -29,7 +29,8 @@ void PrepareDeleteThread::startFor(QObject *newReceiver)
 void PrepareDeleteThread::run()
 {
     const RunEnd::Scope ending(runEnd);
-    const quint64 missing = data.neededSpace() - data.freeSpace();
+    const Rooms needed = data.neededRooms();
+    const FreeRooms free = data.freeRooms();
     const QString target = QDir::cleanPath(data.targetPath());
     const QRegularExpression pattern = data.backupFolderRegExp();
     QMap<QString, DeleteCandidate> &candidates = data.deleteCandidates();
@@ -37,7 +38,7 @@ void PrepareDeleteThread::run()
     // Backup names begin with their date, so this order is oldest first.
     const QStringList names = QDir(target).entryList(QDir::Dirs | QDir::Files | QDir::Drives,
                                                      QDir::Name | QDir::IgnoreCase);
-    quint64 sum = 0;
+    Rooms sum;
     for (const QString &name : names) {
         if (stopRequested)
             return;
@@ -48,13 +49,20 @@ void PrepareDeleteThread::run()
         const QString path = target + QLatin1Char('/') + name;
         if (!isFolderOnHoldersMount(path))
             continue;
-        const quint64 size = directorySize(path, &stopRequested);
+        Rooms frees;
+        const quint64 taken = directorySize(path, &stopRequested, &frees);
         if (stopRequested)
             return; // a size cut short is none
         DeleteCandidate &candidate = candidates[name];
-        candidate.proposed = candidate.selected = qint64(missing) > qint64(sum);
-        candidate.size = size;
-        sum += size;
+        candidate.taken = taken;
+        candidate.frees = frees;
+        // Only what it frees where the backup lacks room counts, and on a
+        // disk of two rooms a folder that frees none of that is never
+        // proposed: Btrfs's small files free metadata, not data.
+        candidate.size = inShortRooms(frees, needed, free);
+        const bool helps = !free.twoRooms || candidate.size > 0;
+        candidate.proposed = candidate.selected = qint64(lacking(needed, free, sum)) > 0 && helps;
+        sum += frees;
     }
     if (!stopRequested)
         postWorkerEvent(receiver.load(), new PrepareDeleteDoneEvent);

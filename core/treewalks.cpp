@@ -50,9 +50,13 @@ struct TreeTop
 class TreeSize : public FolderWalk::Visitor
 {
 public:
-    TreeSize(const Platform::MountId &mount, const std::atomic<bool> *stop) : mount(mount), stop(stop) {}
+    TreeSize(const Platform::MountId &mount, const std::atomic<bool> *stop, const DiskUsage &disk)
+        : mount(mount), stop(stop), disk(disk)
+    {
+    }
 
     quint64 sum = 0;
+    Rooms frees;
 
 private:
     bool stopped() const override { return stop && *stop; }
@@ -78,8 +82,12 @@ private:
         if (entryMount != mount)
             return FolderWalk::Next::Done; // a file mounted over one of the tree's
         sum += DiskUsage::taken(status);
-        if (forks.last() && S_ISREG(status.st_mode))
-            sum += Platform::resourceForkSize(entry.path());
+        frees += disk.freedBy(entry.folder, entry.name, status);
+        if (forks.last() && S_ISREG(status.st_mode)) {
+            const quint64 fork = Platform::resourceForkSize(entry.path());
+            sum += fork;
+            frees.data += fork;
+        }
         return FolderWalk::Next::Done;
     }
 
@@ -87,13 +95,16 @@ private:
     void leave(const FolderWalk::Folder &folder, bool listed) override
     {
         struct stat status;
-        if (listed && ::fstat(folder.descriptor, &status) == 0)
+        if (listed && ::fstat(folder.descriptor, &status) == 0) {
             sum += DiskUsage::taken(status);
+            frees += disk.freedBy(folder.parent, folder.name.constData(), status);
+        }
         forks.removeLast();
     }
 
     const Platform::MountId mount;
     const std::atomic<bool> *const stop;
+    const DiskUsage &disk;
     QList<bool> forks; // per folder the walk is in: whether its files may have forks
 };
 
@@ -126,13 +137,18 @@ public:
 
 } // namespace
 
-quint64 directorySize(const QString &path, const std::atomic<bool> *stop)
+quint64 directorySize(const QString &path, const std::atomic<bool> *stop, Rooms *frees)
 {
     const TreeTop top(path);
+    if (frees)
+        *frees = Rooms();
     if (!top.opened)
         return 0;
-    TreeSize size(top.mount, stop);
+    const DiskUsage disk = DiskUsage::ofDescriptor(top.holder.get());
+    TreeSize size(top.mount, stop, disk);
     FolderWalk(top.policy(), size).walk(top.holder.get(), top.name, path, false);
+    if (frees)
+        *frees = size.frees;
     return size.sum;
 }
 

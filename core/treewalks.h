@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backuptypes.h"
+
 #include <QString>
 
 #include <atomic>
@@ -9,8 +11,10 @@
 // folders too, links as links, never followed; what another file system or a bind mount holds is
 // not counted, so a path that is itself a link or a mount point counts 0, as
 // does a folder that cannot be listed. Once *stop is set the walk goes back
-// up without another entry, and the sum is only part of the tree's.
-quint64 directorySize(const QString &path, const std::atomic<bool> *stop = nullptr);
+// up without another entry, and the sum is only part of the tree's. frees,
+// where given, gets what the removal frees in each room of that disk (on
+// Btrfs, small files free metadata, not data).
+quint64 directorySize(const QString &path, const std::atomic<bool> *stop = nullptr, Rooms *frees = nullptr);
 
 // True when path is a folder (not a link to one) on the mount of the folder
 // that holds it: one whose removal frees room on that disk.

@@ -44,11 +44,13 @@ void targetFullDeleteCustomForm::updateSpaceLabels()
     const ApplicationInterface *app = ApplicationInterface::instance();
     const quint64 total = app->data().selectedDeleteSize();
     // Read anew each time: the free space may have changed meanwhile.
-    const quint64 need = app->data().neededSpace() - app->data().freeSpace();
+    const quint64 need = app->data().missingSpace();
     spaceToFreeTextLabel->setText(formatSize(need));
     freedSpaceTextLabel->setText(formatSize(total));
     // Strictly more: freeing exactly the missing space is not enough here.
-    deletePushButton->setEnabled(qint64(total) > qint64(need));
+    // On Btrfs each room must be made large enough by what the ticked
+    // folders free there.
+    deletePushButton->setEnabled(qint64(app->data().missingSpace(app->data().selectedDeleteRooms())) < 0);
 }
 
 void targetFullDeleteCustomForm::itemClicked(QTreeWidgetItem *item)

@@ -23,7 +23,7 @@ void targetFullNewDriveForm::init()
     connectStep(retryPushButton, this, &ApplicationInterface::backupNow);
     connectStep(cancelPushButton, this, &ApplicationInterface::showNormalMode);
     // Computed once; Retry measures again.
-    const quint64 shortfall = app->data().neededSpace() - app->data().freeSpace();
+    const quint64 shortfall = app->data().missingSpace();
     sizeNeededTextLabel->setText(
         tr("The system needs %1 to complete the backup.").arg(formatSize(shortfall)));
 }

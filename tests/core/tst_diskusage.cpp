@@ -2,8 +2,8 @@
 // copy then takes there: on ext4, on exFAT, whose clusters make small files
 // take far more than their bytes, on ext3, whose files need blocks of block
 // numbers, on NTFS through ntfs-3g, with a record for every file, on XFS,
-// which takes inodes from the free space, and on ext4 with bigalloc, whose
-// files take clusters that statvfs does not tell.
+// which takes inodes from the free space, on ext4 with bigalloc, whose
+// files take clusters that statvfs does not tell, and on Btrfs room by room.
 
 #include "usbtestbed.h" // first: GLib's names clash with Qt's keywords
 
@@ -12,6 +12,7 @@
 #include "computesourcessizethread.h"
 #include "filecopythread.h"
 #include "loopvolumes.h"
+#include "targetspace.h"
 
 #include <QTemporaryDir>
 
@@ -70,6 +71,13 @@ void buildTree(const QString &source, Tree tree, int count)
     }
 }
 
+// What each of a Btrfs volume's rooms holds, synced.
+Rooms btrfsUsed(const QString &folder)
+{
+    freeBytes(folder);
+    return usedRooms(folder);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Tree)
@@ -91,7 +99,9 @@ class TestDiskUsage : public QObject
                                                         {QStringLiteral("ext3"), &ext3Volume},
                                                         {QStringLiteral("NTFS"), &ntfsVolume},
                                                         {QStringLiteral("XFS"), &xfsVolume},
-                                                        {QStringLiteral("bigalloc"), &bigallocVolume}};
+                                                        {QStringLiteral("bigalloc"), &bigallocVolume},
+                                                        {QStringLiteral("Btrfs"), &btrfsVolume}};
+    LoopVolume btrfsVolume{QString::fromUtf8(qgetenv("TOLVA_BTRFS_VOLUME"))};
     QTemporaryDir sources;
 
     // The target folder on the volume, empty.
@@ -201,6 +211,47 @@ private slots:
             QVERIFY(!errors.isEmpty());
             QVERIFY(errors.first().contains(QLatin1String("No space left on device")));
         }
+    }
+
+    // Btrfs keeps small files whole in its metadata, with every entry's
+    // inode and names, in two copies: each room's estimate is at or above
+    // what the copy takes there.
+    void btrfsRoomByRoom_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("empty files") << 3000 << 0;
+        QTest::newRow("inline files") << 3000 << 100;
+        QTest::newRow("files of data extents") << 1000 << 3000;
+    }
+
+    void btrfsRoomByRoom()
+    {
+        QFETCH(int, files);
+        QFETCH(int, bytes);
+        REQUIRE_LOOP_VOLUME(btrfsVolume);
+        const QString target = targetOn(btrfsVolume);
+        const QString source = sources.path() + QStringLiteral("/notes");
+        for (int i = 0; i < files; ++i) {
+            if (i % 100 == 0)
+                makeFolder(source + QStringLiteral("/sub%1").arg(i / 100));
+            writeFile(source + QStringLiteral("/sub%1/note-%2.txt").arg(i / 100).arg(i), bytes);
+        }
+
+        sizeSources(source);
+        const Rooms estimate = app.neededRooms();
+        const Rooms before = btrfsUsed(target);
+        quint64 taken = 0;
+        QCOMPARE(copyOnto(target, &taken), (QMap<QString, QString>()));
+        const Rooms after = btrfsUsed(target);
+        const quint64 data = after.data - before.data;
+        const quint64 metadata = after.metadata - before.metadata;
+        QVERIFY2(estimate.data >= data, qPrintable(QStringLiteral("data %1 < %2").arg(estimate.data).arg(data)));
+        QVERIFY2(estimate.metadata >= metadata,
+                 qPrintable(QStringLiteral("metadata %1 < %2").arg(estimate.metadata).arg(metadata)));
+        QVERIFY2(estimate.metadata <= metadata + metadata / 4,
+                 qPrintable(QStringLiteral("metadata %1 for %2").arg(estimate.metadata).arg(metadata)));
+        QCOMPARE(data == 0, bytes <= 2048);
     }
 
     // A 3 GiB file of a few KiB of data fits a small disk, and its copy

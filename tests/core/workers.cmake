@@ -93,7 +93,8 @@ tolva_add_qtest(tst_powercut UMOCKDEV
 
 # What a backup takes on the disk against the sizing's estimate: an ext4 and
 # an ext3 of 1 KiB blocks, an exFAT and an NTFS of 4 KiB clusters, an XFS,
-# and an ext4 with bigalloc's 64 KiB clusters, each of its own. The probe
+# an ext4 with bigalloc's 64 KiB clusters, each of its own, and a Btrfs of
+# mkfs's defaults, room by room. The probe
 # tells the estimate's unit to a test that runs it as another user.
 set(TOLVA_USAGE_EXT4 "${CMAKE_CURRENT_BINARY_DIR}/usage-ext4")
 tolva_add_loop_volume(usage_ext4 "${TOLVA_USAGE_EXT4}" 32)
@@ -109,14 +110,17 @@ set(TOLVA_USAGE_BIGALLOC "${CMAKE_CURRENT_BINARY_DIR}/usage-bigalloc")
 tolva_add_loop_volume(usage_bigalloc "${TOLVA_USAGE_BIGALLOC}" 64 bigalloc)
 add_executable(diskunitprobe diskunitprobe.cpp)
 target_link_libraries(diskunitprobe PRIVATE tolvacore tolva_defaults)
+set(TOLVA_USAGE_BTRFS "${CMAKE_CURRENT_BINARY_DIR}/usage-btrfs")
+tolva_add_loop_volume(usage_btrfs "${TOLVA_USAGE_BTRFS}" 256 btrfs)
 tolva_add_qtest(tst_diskusage
     SOURCES tst_diskusage.cpp workertesting.h
     LIBS tolvacore PkgConfig::UMOCKDEV
     UMOCKDEV
-    FIXTURES usage_ext4 usage_exfat usage_ext3 usage_ntfs usage_xfs usage_bigalloc
+    FIXTURES usage_ext4 usage_exfat usage_ext3 usage_ntfs usage_xfs usage_bigalloc usage_btrfs
     ENVIRONMENT "TOLVA_EXT4_VOLUME=${TOLVA_USAGE_EXT4}" "TOLVA_EXFAT_VOLUME=${TOLVA_USAGE_EXFAT}"
                 "TOLVA_EXT3_VOLUME=${TOLVA_USAGE_EXT3}" "TOLVA_NTFS_VOLUME=${TOLVA_USAGE_NTFS}"
                 "TOLVA_XFS_VOLUME=${TOLVA_USAGE_XFS}" "TOLVA_BIGALLOC_VOLUME=${TOLVA_USAGE_BIGALLOC}"
+                "TOLVA_BTRFS_VOLUME=${TOLVA_USAGE_BTRFS}"
                 "TOLVA_DISK_UNIT_PROBE=$<TARGET_FILE:diskunitprobe>"
     LABELS workers
     TIMEOUT 180)
