@@ -137,7 +137,7 @@ Rooms BackupData::neededRooms() const
         sum += Rooms{it->onDisk - it->inMetadata, it->inMetadata};
         if (sourcesSizedFor && it->onDisk != SourceSize::notComputed) {
             anySized = true;
-            listing += sourcesSizedFor->listed(QFile::encodeName(QDir(it.key()).dirName()));
+            listing += sourcesSizedFor->folderEntry(QFile::encodeName(QDir(it.key()).dirName()));
         }
     }
     // The backup folder itself, once a sizing has said on which disk and

@@ -123,7 +123,7 @@ private:
     {
         // The source folder itself is an entry of the backup folder.
         if (!listings.isEmpty())
-            listings.last() += disk.listed(folder.name);
+            listings.last() += disk.folderEntry(folder.name);
         listings.append(0);
         forks.append(Platform::folderMayHoldForks(folder.path));
         return true;
@@ -180,7 +180,7 @@ private:
     void addMade(const FolderWalk::Entry &entry, const Rooms &onDisk)
     {
         sums->onDisk += onDisk;
-        listings.last() += disk.listed(QByteArray::fromRawData(entry.name, qsizetype(qstrlen(entry.name))));
+        listings.last() += disk.folderEntry(QByteArray::fromRawData(entry.name, qsizetype(qstrlen(entry.name))));
     }
 
     const ComputeSourcesSizeThread &sizing;

@@ -1,9 +1,11 @@
 #include "diskusage.h"
 
 #include "filedata.h"
+#include "hiddenname.h"
 #include "platform/btrfsspace.h"
 #include "platform/filesystemkind.h"
 #include "platform/handles.h"
+#include "treewalks.h"
 
 #include <QFile>
 
@@ -63,8 +65,8 @@ constexpr quint64 xfsInodeLiteral = 150;
 // UTF-16.
 constexpr quint64 ntfsReparseHeader = 20;
 
-// The copy writes each file first under ".<name>.tolva-<run>-<number>".
-constexpr int hiddenNameExtra = 21;
+// The copy writes each file first under a hidden name.
+constexpr int hiddenNameExtra = HiddenName::longestExtra;
 
 quint64 ceilDiv(quint64 bytes, quint64 unit)
 {
@@ -244,11 +246,6 @@ DiskUsage DiskUsage::ofDescriptor(int descriptor)
     return usage;
 }
 
-quint64 DiskUsage::taken(const struct stat &status)
-{
-    return quint64(status.st_blocks) * 512;
-}
-
 bool DiskUsage::operator==(const DiskUsage &other) const
 {
     return unitBytes == other.unitBytes && blockBytes == other.blockBytes && keepsHoles == other.keepsHoles
@@ -310,11 +307,11 @@ quint64 DiskUsage::file(int folder, const char *name, const struct stat &status,
     // Fewer blocks than bytes: holes, or data the source keeps compressed
     // or inline; only a look at the stretches of data tells, unless the
     // blocks the source takes already bound what the copy's data takes.
-    if (keepsHoles && taken(status) < size && boundedBySourceBlocks(folder, name)) {
-        const quint64 data = roundedUp(taken(status));
+    if (keepsHoles && takenOnDisk(status) < size && boundedBySourceBlocks(folder, name)) {
+        const quint64 data = roundedUp(takenOnDisk(status));
         return data + extentTree(data / unitBytes) + entryBytes;
     }
-    if (keepsHoles && taken(status) < size) {
+    if (keepsHoles && takenOnDisk(status) < size) {
         const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(qstrlen(name)));
         const Platform::Handle input = Platform::openForReading(folder, bytes, followLink);
         if (input) {
@@ -346,7 +343,7 @@ bool DiskUsage::boundedBySourceBlocks(int folder, const char *name) const
 // writes those and leaves the rest holes.
 quint64 DiskUsage::dataStretches(int descriptor, quint64 size, quint64 *extents, IndirectBlocks *indirect) const
 {
-    quint64 taken = 0;
+    quint64 counted = 0;
     quint64 covered = 0; // units before this offset are counted
     quint64 offset = 0;
     while (offset < size) {
@@ -357,14 +354,14 @@ quint64 DiskUsage::dataStretches(int descriptor, quint64 size, quint64 *extents,
         const quint64 first = std::max(data / unitBytes * unitBytes, covered);
         const quint64 last = roundedUp(end);
         if (last > first)
-            taken += last - first;
+            counted += last - first;
         covered = std::max(covered, last);
         *extents += ceilDiv(end - data, longestExtent());
         if (mapping == Mapping::Indirect)
             indirect->add(data / blockBytes, (end - 1) / blockBytes);
         offset = end;
     }
-    return taken;
+    return counted;
 }
 
 quint64 DiskUsage::link(const struct stat &status, const char *name) const
@@ -377,7 +374,7 @@ quint64 DiskUsage::link(const struct stat &status, const char *name) const
     return (text < inlineLinkBytes ? 0 : roundedUp(std::max<quint64>(text, 1))) + entryBytes;
 }
 
-quint64 DiskUsage::listed(const QByteArray &name) const
+quint64 DiskUsage::folderEntry(const QByteArray &name) const
 {
     if (btrfs)
         return btrfsNameItems(name.size());
@@ -450,7 +447,7 @@ Rooms DiskUsage::backupFolderRooms(quint64 listing) const
 Rooms DiskUsage::freedBy(int folder, const char *name, const struct stat &status) const
 {
     if (!btrfs)
-        return {taken(status), 0};
+        return {takenOnDisk(status), 0};
     const Rooms names{0, btrfsMetadata(btrfsNameItems(qsizetype(qstrlen(name))))};
     Rooms freed;
     if (S_ISREG(status.st_mode))
@@ -483,10 +480,10 @@ Rooms DiskUsage::btrfsFile(int folder, const char *name, const struct stat &stat
             if (input)
                 Platform::keptInline(input.get(), &isInline);
         }
-        data = isInline ? 0 : taken(status);
+        data = isInline ? 0 : takenOnDisk(status);
         extents = ceilDiv(data, longestExtent());
     } else if (!isInline) {
-        const Platform::Handle input = taken(status) < size
+        const Platform::Handle input = takenOnDisk(status) < size
             ? Platform::openForReading(folder, QByteArray::fromRawData(name, qsizetype(qstrlen(name))), followLink)
             : Platform::Handle();
         if (input) {

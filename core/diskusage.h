@@ -25,10 +25,6 @@ public:
     static DiskUsage ofFolder(const QString &path);
     // The disk that holds the open descriptor.
     static DiskUsage ofDescriptor(int descriptor);
-    // What an entry takes on the disk it is on, as that disk tells it: what
-    // removing it frees.
-    static quint64 taken(const struct stat &status);
-
     bool operator==(const DiskUsage &other) const;
     bool operator!=(const DiskUsage &other) const { return !(*this == other); }
 
@@ -50,8 +46,8 @@ public:
     quint64 special() const { return entryBytes; }
     // What an entry named name adds to its folder's listing, its hidden
     // name during the copy included (a folder never shrinks).
-    quint64 listed(const QByteArray &name) const;
-    // A folder whose entries add up to listing (the sum of listed()).
+    quint64 folderEntry(const QByteArray &name) const;
+    // A folder whose entries add up to listing (the sum of folderEntry()).
     quint64 folder(quint64 listing) const;
     // The dated folder that holds a backup, and what a backup's start may
     // cost on the disk besides.

@@ -5,6 +5,7 @@
 #include "copyflusher.h"
 #include "events.h"
 #include "filedata.h"
+#include "hiddenname.h"
 #include "links.h"
 #include "platform/finderinfo.h"
 #include "platform/handles.h"
@@ -18,13 +19,11 @@
 #include "workertools.h"
 
 #include <QCoreApplication>
-#include <QRandomGenerator>
 
 #include <chrono>
 #include <thread>
 
 #include <cerrno>
-#include <climits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -368,28 +367,20 @@ void FileCopyThread::postStart(const QString &from)
 // A mark of its own in the temporary names of each run.
 void FileCopyThread::Private::markNewRun()
 {
-    runMark.clear();
-    for (int i = 0; i < 6; ++i)
-        runMark += "abcdefghijklmnopqrstuvwxyz0123456789"[QRandomGenerator::global()->bounded(36)];
+    runMark = HiddenName::newRunMark();
     temporaries = 0;
 }
 
 // An entry is made under a hidden name of its own beside its final name,
 // and takes the final name only once it is whole: a power cut never leaves
-// a file of zeros under a real name. The name is
-// ".<name>.tolva-<run>-<number>", the name cut at a character boundary so
-// that the whole fits in NAME_MAX bytes. make makes the entry under the
-// name it is given, or returns false with errno set; a name taken already
-// is passed over.
+// a file of zeros under a real name (HiddenName tells the name). make makes
+// the entry under the name it is given, or returns false with errno set; a
+// name taken already is passed over.
 template <typename Make>
 bool FileCopyThread::Private::makeHidden(const QByteArray &name, QByteArray *temporary, const Make &make)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const QByteArray suffix = ".tolva-" + runMark + '-' + QByteArray::number(++temporaries, 36);
-        qsizetype cut = qMin(name.size(), qsizetype(NAME_MAX) - 1 - suffix.size());
-        while (cut > 0 && cut < name.size() && (uchar(name[cut]) & 0xC0) == 0x80)
-            --cut; // not inside a UTF-8 sequence: some file systems refuse broken ones
-        *temporary = '.' + name.left(cut) + suffix;
+        *temporary = HiddenName::of(name, runMark, ++temporaries);
         if (make(*temporary))
             return true;
         if (errno != EEXIST)

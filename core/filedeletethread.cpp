@@ -6,6 +6,7 @@
 #include "folderwalk.h"
 #include "platform/handles.h"
 #include "platform/releasedspace.h"
+#include "treewalks.h"
 #include "workertools.h"
 
 #include <QCoreApplication>
@@ -142,7 +143,7 @@ bool FileDeleteThread::removeEntry(int folder, const char *name, const QString &
             return false;
         struct stat status;
         // What its removal frees, as the measurement counted it.
-        const quint64 size = Platform::statAt(folder, name, &status, false) ? DiskUsage::taken(status) : 0;
+        const quint64 size = Platform::statAt(folder, name, &status, false) ? takenOnDisk(status) : 0;
         if (!told.isEmpty() && (size >= largeFile || toldFor.hasExpired(longestWaitMs)))
             postTold();
         if (::unlinkat(folder, name, 0) == 0)
@@ -188,7 +189,7 @@ public:
         // them: the events of its files then reach the whole.
         struct stat status;
         if (::fstat(folder.descriptor, &status) == 0)
-            deletion.bytesDeleted += DiskUsage::taken(status);
+            deletion.bytesDeleted += takenOnDisk(status);
         return true;
     }
 

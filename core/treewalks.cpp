@@ -81,7 +81,7 @@ private:
             return FolderWalk::Next::Enter; // never through a link: the look did not follow one
         if (entryMount != mount)
             return FolderWalk::Next::Done; // a file mounted over one of the tree's
-        sum += DiskUsage::taken(status);
+        sum += takenOnDisk(status);
         frees += disk.freedBy(entry.folder, entry.name, status);
         if (forks.last() && S_ISREG(status.st_mode)) {
             const quint64 fork = Platform::resourceForkSize(entry.path());
@@ -96,7 +96,7 @@ private:
     {
         struct stat status;
         if (listed && ::fstat(folder.descriptor, &status) == 0) {
-            sum += DiskUsage::taken(status);
+            sum += takenOnDisk(status);
             frees += disk.freedBy(folder.parent, folder.name.constData(), status);
         }
         forks.removeLast();
@@ -136,6 +136,11 @@ public:
 };
 
 } // namespace
+
+quint64 takenOnDisk(const struct stat &status)
+{
+    return quint64(status.st_blocks) * 512;
+}
 
 quint64 directorySize(const QString &path, const std::atomic<bool> *stop, Rooms *frees)
 {

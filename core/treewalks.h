@@ -6,6 +6,12 @@
 
 #include <atomic>
 
+struct stat;
+
+// What an entry takes on the disk it is on, as that disk tells it: what
+// removing it frees.
+quint64 takenOnDisk(const struct stat &status);
+
 // Bytes that removing the tree at path frees on the disk of the folder that
 // holds it: the blocks every entry takes there (with its resource fork),
 // folders too, links as links, never followed; what another file system or a bind mount holds is
