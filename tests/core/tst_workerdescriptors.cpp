@@ -8,7 +8,6 @@
 #include "workertesting.h"
 
 #include "computesourcessizethread.h"
-#include "diskusage.h"
 #include "filecopythread.h"
 #include "filedeletethread.h"
 #include "loopvolumes.h"
@@ -132,14 +131,6 @@ private slots:
         // with a descriptor of its own; it must be there before any look.
         if (!QTest::qWaitFor([] { return threadNames().contains(QStringLiteral("gmain")); }, 5000))
             qWarning("GLib's worker thread did not show: a descriptor it opens later may fail a case");
-        // The sizing reads the disks' own block devices (an ext superblock,
-        // a FUSE disk's boot sector); umockdev's preload answers the first
-        // open of a test bed's device with a connection it keeps for the
-        // process. It is made here, before any case counts descriptors.
-        for (const LoopVolume *each : {&volume, &exfatVolume}) {
-            if (each->unavailable.isEmpty())
-                DiskUsage::ofFolder(each->mountPoint);
-        }
     }
 
     void cleanupTestCase() { usb.reset(); }
