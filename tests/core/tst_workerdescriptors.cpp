@@ -55,15 +55,20 @@ bool passesInChild(QByteArray *output)
 
 // Each descriptor opened, closed or changed between two looks, with what it
 // led to.
+// The workers open no sockets; umockdev's preload opens and closes
+// connections of its own to the test bed, at times of its own, once a
+// worker reads a test bed's device (the sizing reads a disk's superblock
+// or boot sector). Those are not counted.
 QStringList changedDescriptors(const Descriptors &before, const Descriptors &after)
 {
+    const auto counted = [](const QString &target) { return !target.startsWith(QLatin1String("socket:")); };
     QStringList changes;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (before.value(it.key()) != it.value())
+        if (before.value(it.key()) != it.value() && counted(it.value()))
             changes << QStringLiteral("left open: %1 -> %2").arg(it.key()).arg(it.value());
     }
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!after.contains(it.key()))
+        if (!after.contains(it.key()) && counted(it.value()))
             changes << QStringLiteral("closed: %1 -> %2").arg(it.key()).arg(it.value());
     }
     return changes;
