@@ -238,34 +238,31 @@ quint64 BackupData::missingSpace(const Rooms &freed) const
     return lacking(neededRooms(), freeRooms(), freed);
 }
 
-Rooms BackupData::selectedDeleteRooms() const
+// The sum of one field over the candidates selected for deletion.
+template <typename Value>
+static Value sumOfSelected(const QMap<QString, DeleteCandidate> &candidates, Value DeleteCandidate::*field)
 {
-    Rooms sum;
-    for (const DeleteCandidate &candidate : candidateMap) {
+    Value sum{};
+    for (const DeleteCandidate &candidate : candidates) {
         if (candidate.selected)
-            sum += candidate.frees;
+            sum += candidate.*field;
     }
     return sum;
+}
+
+Rooms BackupData::selectedDeleteRooms() const
+{
+    return sumOfSelected(candidateMap, &DeleteCandidate::frees);
 }
 
 quint64 BackupData::selectedDeleteTaken() const
 {
-    quint64 sum = 0;
-    for (const DeleteCandidate &candidate : candidateMap) {
-        if (candidate.selected)
-            sum += candidate.taken;
-    }
-    return sum;
+    return sumOfSelected(candidateMap, &DeleteCandidate::taken);
 }
 
 quint64 BackupData::selectedDeleteSize() const
 {
-    quint64 sum = 0;
-    for (const DeleteCandidate &candidate : candidateMap) {
-        if (candidate.selected)
-            sum += candidate.size;
-    }
-    return sum;
+    return sumOfSelected(candidateMap, &DeleteCandidate::size);
 }
 
 void BackupData::writeSettings() const

@@ -152,7 +152,7 @@ private slots:
     void sparseFileKeepsItsHoles()
     {
         QFETCH(QString, fileSystem);
-        const LoopVolume &volume = fileSystem == QLatin1String("btrfs") ? btrfsVolume : xfsVolume;
+        const LoopVolume &volume = volumeOf(fileSystem);
         REQUIRE_LOOP_VOLUME(volume);
         QTemporaryDir sources;
         QVERIFY(sources.isValid());
